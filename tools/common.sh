@@ -1,0 +1,40 @@
+# Shared by the tools/ scripts: bounded parallelism, the JDK, and installing
+# Debian packages when we are root (skipping with a message otherwise).
+
+velmora_root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+
+# Builds and test runs stay bounded: at most 8 jobs even on large machines.
+velmora_jobs() {
+    local n
+    n="$(nproc 2>/dev/null || echo 2)"
+    [ "$n" -gt 8 ] && n=8
+    echo "$n"
+}
+
+if [ -z "${JAVA_HOME:-}" ]; then
+    for jdk in /usr/lib/jvm/java-17-openjdk*; do
+        [ -d "$jdk" ] && export JAVA_HOME="$jdk" && break
+    done
+fi
+
+velmora_apt_updated=0
+# velmora_ensure_packages PKG... : returns 0 when all are installed (installing
+# them as root if needed), 1 when they are missing and cannot be installed.
+velmora_ensure_packages() {
+    local missing=()
+    local p
+    for p in "$@"; do
+        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+    done
+    [ "${#missing[@]}" -eq 0 ] && return 0
+    if [ "$(id -u)" -ne 0 ] || ! command -v apt-get >/dev/null 2>&1; then
+        echo "note: missing packages ${missing[*]} (not root, cannot install)" >&2
+        return 1
+    fi
+    if [ "$velmora_apt_updated" -eq 0 ]; then
+        apt-get update -qq >/dev/null 2>&1 || true
+        velmora_apt_updated=1
+    fi
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null 2>&1 ||
+        { echo "note: could not install ${missing[*]}" >&2; return 1; }
+}

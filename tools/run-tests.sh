@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Builds the host tree and runs the whole test suite.
+#   tools/run-tests.sh                 default build in build/
+#   BUILD_DIR=... CMAKE_ARGS=... tools/run-tests.sh
+set -euo pipefail
+source "$(dirname "$0")/common.sh"
+cd "$velmora_root"
+
+build_dir="${BUILD_DIR:-build/host}"
+jobs="$(velmora_jobs)"
+werror=OFF
+[ "${CI:-}" = "true" ] && werror=ON
+
+echo "== configure ($build_dir)"
+# shellcheck disable=SC2086
+cmake -S . -B "$build_dir" -G Ninja -DVELMORA_WARNINGS_AS_ERRORS="$werror" ${CMAKE_ARGS:-} >/dev/null
+echo "== build"
+cmake --build "$build_dir" -j "$jobs"
+echo "== test"
+ctest --test-dir "$build_dir" --output-on-failure -j "$jobs" --timeout 600
