@@ -1,1 +1,24 @@
 #pragma once
+
+// Base64 with the standard alphabet and "=" padding.
+//
+// The store hands the game's pass-through parameter back in Base64; the
+// records decode it. The encoder is for the game, so it can produce that
+// parameter in the first place.
+//
+// Both functions are plain, reentrant functions of their arguments: any
+// thread may call them at any time. They never report an error; only running
+// out of memory ends them early, with the standard allocation exception.
+
+#include <string>
+
+// The Base64 text of `length` bytes at `bytes`, padded to a multiple of four
+// characters and without line breaks. `bytes` may be null when `length` is 0.
+std::string base64_encode(unsigned char const* bytes, unsigned int length);
+
+// The bytes encoded by `text`, read up to its end, its first "=" or its first
+// character outside the standard alphabet, whichever comes first; the rest is
+// ignored. Padding is optional, and a trailing partial group gives the whole
+// bytes its characters hold. The result may contain any byte value, zero
+// included.
+std::string base64_decode(std::string const& text);
