@@ -1,0 +1,64 @@
+#!/usr/bin/env bash
+# Cross-builds the editor module and the units it carries for Windows x64 with
+# MinGW-w64 and runs their tests under Wine (see windows/README.md).
+#   tools/run-windows-tests.sh
+#   WINDOWS_BUILD_DIR=... tools/run-windows-tests.sh
+# Skipped, with a message and success, where the cross compiler, Wine or the
+# GoogleTest sources are missing and cannot be installed.
+set -euo pipefail
+source "$(dirname "$0")/common.sh"
+cd "$velmora_root"
+
+build_dir="${WINDOWS_BUILD_DIR:-build/windows}"
+jobs="${JOBS:-$(velmora_jobs)}"
+werror=OFF
+[ "${CI:-}" = "true" ] && werror=ON
+triple=x86_64-w64-mingw32
+gtest_src=/usr/src/googletest
+
+have_tools() {
+    command -v "$triple-g++-posix" >/dev/null 2>&1 &&
+        command -v "$triple-objdump" >/dev/null 2>&1 &&
+        [ -f "$gtest_src/CMakeLists.txt" ] &&
+        { [ -x /usr/lib/wine/wine64 ] || command -v wine64 >/dev/null 2>&1 ||
+            command -v wine >/dev/null 2>&1; }
+}
+
+if ! have_tools; then
+    velmora_ensure_packages g++-mingw-w64-x86-64-posix wine64 googletest || true
+    have_tools || velmora_ensure_packages wine || true
+fi
+if ! have_tools; then
+    echo "windows tests: SKIPPED (needs $triple-g++-posix, Wine and $gtest_src;" \
+        "install g++-mingw-w64-x86-64-posix wine64 googletest)"
+    exit 0
+fi
+
+start=$SECONDS
+log="$build_dir/windows-tests.log"
+
+echo "== configure ($build_dir, Windows x64 cross build)"
+mkdir -p "$build_dir"
+timeout 300 cmake -S windows -B "$build_dir" -G Ninja \
+    -DCMAKE_TOOLCHAIN_FILE="$velmora_root/cmake/toolchains/mingw-w64-x86_64.cmake" \
+    -DVELMORA_WARNINGS_AS_ERRORS="$werror" >/dev/null
+echo "== build"
+timeout 1200 cmake --build "$build_dir" -j "$jobs"
+echo "== Wine prefix"
+prefix="$(sed -n 's/^VELMORA_WINEPREFIX:PATH=//p' "$build_dir/CMakeCache.txt")"
+windows/wine-run.sh --init "$prefix"
+echo "== test (under Wine)"
+status=0
+timeout 900 ctest --test-dir "$build_dir" --output-on-failure -j "$jobs" --timeout 300 2>&1 |
+    tee "$log" || status=$?
+windows/wine-run.sh --stop "$prefix"
+
+passed="$(grep -c ' Passed ' "$log" || true)"
+total="$(sed -n 's/.*tests failed out of \([0-9]*\).*/\1/p' "$log" | tail -1)"
+names="$(sed -n 's/.*Test *#[0-9]*: \([^ ]*\) .* Passed .*/\1/p' "$log" | sort | paste -sd' ' -)"
+if [ "$status" -eq 0 ] && [ -n "$total" ] && [ "$passed" = "$total" ]; then
+    echo "windows tests: PASSED $passed/$total under Wine in $((SECONDS - start)) s ($names)"
+else
+    echo "windows tests: FAILED ($passed/${total:-?} passed; see $log)"
+    exit 1
+fi
