@@ -1,1 +1,35 @@
 #pragma once
+
+#include <string>
+
+#include "IAPListener.h"
+
+namespace velmora {
+
+// The game's entry to the store: a static facade over the process-wide
+// bridge (IAPJniWrapper). It holds no state and adds no logic.
+//
+// Set the listener before the first request: an answer that arrives while no
+// listener is set is dropped. Requests may be made on any thread; each
+// returns as soon as the store's Java wrapper has taken it, reports nothing,
+// and its answer arrives later through the listener, on a Java thread.
+//
+// What the texts, the mode and the flag mean is the store wrapper's business;
+// they are passed to it unchanged.
+class IAP {
+  public:
+    IAP() = delete;
+
+    static void setListener(IAPListener* listener);
+    static void removeListener();
+    static IAPListener* getListener();
+
+    static void setOperationMode(int mode);
+    static void getProductDetails(const std::string& itemIds);
+    static void getOwnedList(const std::string& productType);
+    static void startPayment(const std::string& itemId, const std::string& passThroughParam,
+                             bool showSuccessDialog);
+    static void consumePurchasedItems(const std::string& purchaseIds);
+};
+
+}  // namespace velmora

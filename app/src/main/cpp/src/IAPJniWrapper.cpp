@@ -1,1 +1,120 @@
+#include "IAPJniWrapper.h"
 
+#include <vector>
+
+#include "IAPRecords.h"
+#include "jnicpp11.h"
+#include "json98.h"
+
+namespace velmora {
+
+namespace {
+
+const char* const wrapperClassPath = "com/velmora/android/sdk/iap/lib/VelmoraIAPWrapper";
+
+// One record per element, in array order; a value that is not an array (bad
+// JSON, an object) has no items and gives an empty list.
+template <typename Record>
+std::vector<Record> buildRecords(const json98::Json& answer) {
+    std::vector<Record> records;
+    for (const json98::Json& item : answer.array_items()) {
+        const Record record(item);
+        records.push_back(record);
+    }
+    return records;
+}
+
+}  // namespace
+
+IAPJniWrapper::IAPJniWrapper() : listener(nullptr) {}
+
+IAPJniWrapper::~IAPJniWrapper() {}
+
+IAPJniWrapper* IAPJniWrapper::getInstance() {
+    // Initialised exactly once even when a first request and a first answer
+    // race; never deleted, so answers late in process exit still find it.
+    static IAPJniWrapper* const instance = new IAPJniWrapper();
+    return instance;
+}
+
+void IAPJniWrapper::setListener(IAPListener* newListener) {
+    listener = newListener;
+}
+
+void IAPJniWrapper::removeListener() {
+    listener = nullptr;
+}
+
+IAPListener* IAPJniWrapper::getListener() {
+    return listener;
+}
+
+void IAPJniWrapper::onGetProducts(int code, const std::string& text, const std::string& json) {
+    IAPListener* const target = listener;
+    if (target == nullptr) {
+        return;
+    }
+    const json98::Json answer = json98::Json::parse(json);
+    const std::vector<ProductVo> products = buildRecords<ProductVo>(answer);
+    target->onGetProducts(code, text, products);
+}
+
+void IAPJniWrapper::onGetOwnedProducts(int code, const std::string& text, const std::string& json) {
+    IAPListener* const target = listener;
+    if (target == nullptr) {
+        return;
+    }
+    const json98::Json answer = json98::Json::parse(json);
+    const std::vector<OwnedProductVo> ownedProducts = buildRecords<OwnedProductVo>(answer);
+    target->onGetOwnedProducts(code, text, ownedProducts);
+}
+
+void IAPJniWrapper::onPayment(int code, const std::string& text, const std::string& json) {
+    IAPListener* const target = listener;
+    if (target == nullptr) {
+        return;
+    }
+    // Built from the top-level value itself: anything but an object gives a
+    // record with every field at its missing-key value.
+    const json98::Json answer = json98::Json::parse(json);
+    const PurchaseVo purchase(answer);
+    target->onPayment(code, text, purchase);
+}
+
+void IAPJniWrapper::onConsumePurchasedItems(int code, const std::string& text,
+                                            const std::string& json) {
+    IAPListener* const target = listener;
+    if (target == nullptr) {
+        return;
+    }
+    const json98::Json answer = json98::Json::parse(json);
+    const std::vector<ConsumeVo> results = buildRecords<ConsumeVo>(answer);
+    target->onConsumePurchasedItems(code, text, results);
+}
+
+// Each request looks the class and the method up anew: nothing is cached, so
+// a wrapper class loaded later, or reloaded, is always the one called.
+void IAPJniWrapper::setOperationMode(int mode) {
+    jnicpp11::JavaClass::getClass(wrapperClassPath).staticCallVoid("setOperationMode", mode);
+}
+
+void IAPJniWrapper::getProductDetails(const std::string& itemIds) {
+    jnicpp11::JavaClass::getClass(wrapperClassPath).staticCallVoid("getProductDetails", itemIds);
+}
+
+void IAPJniWrapper::getOwnedList(const std::string& productType) {
+    jnicpp11::JavaClass::getClass(wrapperClassPath).staticCallVoid("getOwnedList", productType);
+}
+
+void IAPJniWrapper::startPayment(const std::string& itemId, const std::string& passThroughParam,
+                                 bool showSuccessDialog) {
+    jnicpp11::JavaClass::getClass(wrapperClassPath)
+        .staticCallVoid("startPayment", itemId, passThroughParam, showSuccessDialog);
+}
+
+void IAPJniWrapper::consumePurchasedItems(std::string purchaseIds) {
+    jnicpp11::JavaClass::getClass(wrapperClassPath)
+        .staticCallVoid("consumePurchasedItems", purchaseIds);
+}
+
+}  // namespace velmora

@@ -1,1 +1,54 @@
 #pragma once
+
+#include <string>
+
+#include "IAPListener.h"
+
+namespace velmora {
+
+// The one process-wide bridge between the game and the store's Java wrapper
+// class. It holds the listener slot, turns the store's answers into records
+// for the listener, and turns requests into calls of the wrapper's static
+// methods.
+//
+// The instance is created on the first getInstance() call, also under a race
+// between threads, and is never destroyed. The bridge takes no lock: requests
+// run on the calling game thread, answers on the Java thread that delivers
+// them. The listener slot is not synchronised; see IAPListener.
+class IAPJniWrapper {
+  public:
+    static IAPJniWrapper* getInstance();
+
+    // Non-owning; a null pointer empties the slot.
+    void setListener(IAPListener* listener);
+    void removeListener();
+    IAPListener* getListener();
+
+    // Answer handlers, called by the JNI entry points with the integer, the
+    // first text and the JSON text of an answer. Dropped, unparsed, while no
+    // listener is set; otherwise exactly one listener call, whatever the JSON.
+    void onGetProducts(int code, const std::string& text, const std::string& json);
+    void onGetOwnedProducts(int code, const std::string& text, const std::string& json);
+    void onPayment(int code, const std::string& text, const std::string& json);
+    void onConsumePurchasedItems(int code, const std::string& text, const std::string& json);
+
+    // Requests: each calls the wrapper's static method of the same name and
+    // returns when it has returned. Failures (no VM, class or method missing,
+    // a Java exception) are logged by the JNI layer and never reported.
+    void setOperationMode(int mode);
+    void getProductDetails(const std::string& itemIds);
+    void getOwnedList(const std::string& productType);
+    void startPayment(const std::string& itemId, const std::string& passThroughParam,
+                      bool showSuccessDialog);
+    void consumePurchasedItems(std::string purchaseIds);
+
+  private:
+    IAPJniWrapper();
+    ~IAPJniWrapper();
+    IAPJniWrapper(const IAPJniWrapper&) = delete;
+    IAPJniWrapper& operator=(const IAPJniWrapper&) = delete;
+
+    IAPListener* listener;
+};
+
+}  // namespace velmora

@@ -1,1 +1,47 @@
 #pragma once
+
+#include <string>
+#include <vector>
+
+#include "IAPRecords.h"
+
+namespace velmora {
+
+// The game's receiver of every store answer. The game derives from it, owns
+// the object and registers it with IAP::setListener; the library keeps a
+// non-owning pointer, never copies and never destroys it.
+//
+// Each call brings the integer and the text that the store's Java wrapper
+// passed with the answer, unchanged, and the records built from its JSON.
+// The native side does not pair answers with requests: an answer arrives
+// whether or not a matching request was made, and may arrive more than once.
+//
+// A callback must not:
+//   - assume it runs on the game thread: answers arrive synchronously on the
+//     Java thread that delivers them, possibly several at once on different
+//     threads, so the game synchronises its own state;
+//   - block for long: the Java thread waits until the callback returns;
+//   - keep a reference or pointer into its arguments: the records live only
+//     until the call returns; copy what is needed later;
+//   - let an exception escape: it would leave through a Java native method
+//     (the library catches and logs it there, but the answer is lost);
+//   - set, replace or remove the listener while answers may be in delivery:
+//     the listener slot is read without synchronisation.
+//
+// The listener object must stay valid from setListener until removeListener,
+// or the setListener that replaces it, has returned.
+class IAPListener {
+  public:
+    virtual void onGetProducts(int code, const std::string& text,
+                               const std::vector<ProductVo>& products) = 0;
+    virtual void onGetOwnedProducts(int code, const std::string& text,
+                                    const std::vector<OwnedProductVo>& ownedProducts) = 0;
+    virtual void onPayment(int code, const std::string& text, const PurchaseVo& purchase) = 0;
+    virtual void onConsumePurchasedItems(int code, const std::string& text,
+                                         const std::vector<ConsumeVo>& results) = 0;
+
+    // Declared after the four operations so that their slot order stays fixed.
+    virtual ~IAPListener() {}
+};
+
+}  // namespace velmora

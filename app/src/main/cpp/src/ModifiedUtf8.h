@@ -1,0 +1,20 @@
+#pragma once
+
+#include <string>
+
+// Internal to the library: hidden from its exported symbols.
+#if defined(__GNUC__)
+#define VELMORA_INTERNAL __attribute__((visibility("hidden")))
+#else
+#define VELMORA_INTERNAL
+#endif
+
+namespace velmora {
+
+// Turns JNI's modified UTF-8 (what GetStringUTFChars gives) into standard
+// UTF-8: an encoded surrogate pair (ED A0-AF xx, ED B0-BF xx) becomes the
+// character's 4-byte form and C0 80 becomes a zero byte. Every other byte,
+// lone surrogates and malformed sequences included, is kept as it is.
+VELMORA_INTERNAL std::string toStandardUtf8(const std::string& modifiedUtf8);
+
+}  // namespace velmora
