@@ -124,6 +124,7 @@ const ParseCase failures[] = {
     {"{\"a\":1", STR, "expected ',' in object, got (0)", false},
     {"{\"a\":1]", STR, "expected ',' in object, got ']' (93)", false},
     {"{\"a\\q\":1}", NUL, "null", false},
+    {"{\"\\u12\":1}", NUL, "null", false},
     {"{\"a\":{\"b\" 1}}", NUL, "null", false},
     {"{\"a\":tru}", NUL, "null", false},
     // Lists.

@@ -252,7 +252,8 @@ TEST(ValueTest, SelfAndChildAssignmentAreHarmless) {
     EXPECT_EQ(v.double_value(), 1.0);
 
     Json s(std::string("abc"));
-    s = s;
+    const Json& same = s;
+    s = same;
     EXPECT_EQ(s.string_value(), "abc");
 }
 

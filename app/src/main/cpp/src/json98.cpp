@@ -444,7 +444,8 @@ class JsonParser {
                 ++pos;
             }
         }
-        JsonBuilder::set_number(out, read_float(input.data() + start, pos - start));
+        JsonBuilder::set_number(out,
+                                static_cast<double>(read_float(input.data() + start, pos - start)));
     }
 
     // The body after the opening quote, decoded into out; on failure out holds
