@@ -242,7 +242,7 @@ TEST(BaseVoTest, PriceIsTheJsonNumberUnchanged) {
 struct DateCase {
     const char* name;
     Json item;  // holds the value under both date keys, or neither
-    long expected;
+    long long expected;
     bool needsWideLong;
 };
 
