@@ -1,0 +1,39 @@
+// Native call arguments turned into JNI values.
+#pragma once
+
+#include <jni.h>
+
+#include <string>
+#include <type_traits>
+
+#include "jnicpp11/JavaObject.h"
+#include "jnicpp11/internal/Portability.h"
+
+namespace jnicpp11 {
+
+// makeArg gives a holder that lives until the JNI call has returned:
+// a std::string becomes a new Java String, anything else stays as it is.
+template <typename T>
+T makeArg(const T& value) {
+    return value;
+}
+
+JavaObject makeArg(const std::string& text);
+
+// adaptArg gives the value passed to the JNI function: a handle's jobject,
+// a long widened to the Java long, anything else unchanged.
+template <typename T,
+          typename std::enable_if<!std::is_base_of<JavaObject, T>::value, int>::type = 0>
+T adaptArg(const T& value) {
+    return value;
+}
+
+inline jobject adaptArg(const JavaObject& holder) {
+    return holder.getJObject();
+}
+
+inline jlong adaptArg(long value) {
+    return internal::toJavaLong(value);
+}
+
+}  // namespace jnicpp11

@@ -1,0 +1,25 @@
+// Conversion of native UTF-8 texts to Java Strings and back.
+#pragma once
+
+#include <jni.h>
+
+#include <string>
+
+#include "jnicpp11/JavaObject.h"
+
+namespace jnicpp11 {
+
+// A new Java String decoded from the UTF-8 bytes of utf8Text (embedded zero
+// bytes included) by the String(byte[]) constructor; "" through NewStringUTF.
+// A handle holding null on failure or without an environment.
+JavaObject toJString(const std::string& utf8Text);
+
+// The string's text in JNI's modified UTF-8 (U+0000 as C0 80, characters
+// beyond U+FFFF as two encoded surrogates). defaultValue for a null string
+// or when the characters cannot be had; the local reference is deleted only
+// when deleteLocalRef is set and the text was read.
+std::string fromJString(jstring string, const std::string& defaultValue, bool deleteLocalRef);
+// The same for the handle's reference, which the handle keeps owning.
+std::string fromJString(const JavaObject& string, const std::string& defaultValue);
+
+}  // namespace jnicpp11

@@ -1,0 +1,30 @@
+// The JNI layer's failure text and its check for pending Java exceptions.
+#pragma once
+
+#include <jni.h>
+
+#include <exception>
+#include <string>
+
+namespace jnicpp11 {
+
+// Carries a failure text; log() writes it to the system log at ERROR under
+// the tag "JniCpp11". The layer's boundary operations catch it, log it and
+// return an empty result, so it never leaves the layer.
+class JniException : public std::exception {
+  public:
+    explicit JniException(const std::string& text);
+    ~JniException() override;
+
+    const char* what() const noexcept override;
+    void log() const;
+
+    // Has the VM describe a pending Java exception on env, then clears it.
+    // Nothing is thrown. A null env is ignored.
+    static void checkException(JNIEnv* env);
+
+  private:
+    std::string message;
+};
+
+}  // namespace jnicpp11

@@ -1,0 +1,93 @@
+# velmora_add_jvm_test(<name>
+#     SOURCES <c++ files...>
+#     [LIBS <targets...>]
+#     [JAVA_SOURCES <java files...>]
+#     [LIBRARY_PATH <dir>]
+#     [SET_JVM ON|OFF]
+#     [JVM_OPTIONS <options...>])
+#
+# A GoogleTest binary that runs inside one real Java VM, created in-process
+# through the invocation API before the first test (JNI 1.8 init arguments,
+# -Xcheck:jni, -Dfile.encoding=UTF-8) and left alive until the process ends.
+#
+#   SOURCES       the test sources; the binary's main() comes from here, so
+#                 do not link GTest::gtest_main.
+#   LIBS          what the tests link (object libraries, AndroidLogStandIn...).
+#   JAVA_SOURCES  Java fixture classes, compiled with javac into <name>_java.jar,
+#                 which is the VM's class path.
+#   LIBRARY_PATH  a directory passed as -Djava.library.path (System.loadLibrary).
+#   SET_JVM       ON (default): hand the VM to jnicpp11::Jni::setJvm before the
+#                 tests; OFF: leave that to the code under test (JNI_OnLoad, or
+#                 a test that checks the layer before it has a VM).
+#   JVM_OPTIONS   further -X / -D options for this binary's VM.
+#
+# Inside the tests, tests/support/jvm_test_environment.h gives the VM and the
+# main thread's JNIEnv. The CTest test fails when the VM prints any JNI
+# warning or fatal error (-Xcheck:jni), including its warning about local
+# references beyond the frame's capacity. In sanitizer builds the test gets
+# the ASan/UBSan options the VM needs (see tests/support/README.md).
+
+find_package(Java 17 REQUIRED COMPONENTS Development)
+find_package(JNI REQUIRED COMPONENTS JVM)
+
+add_library(velmora_test_jvm STATIC
+    ${CMAKE_CURRENT_LIST_DIR}/jvm_test_environment.h
+    ${CMAKE_CURRENT_LIST_DIR}/jvm_test_environment.cpp)
+target_include_directories(velmora_test_jvm PUBLIC ${CMAKE_CURRENT_LIST_DIR}/..)
+target_include_directories(velmora_test_jvm SYSTEM PUBLIC ${JNI_INCLUDE_DIRS})
+target_link_libraries(velmora_test_jvm PUBLIC ${JAVA_JVM_LIBRARY} GTest::gtest)
+velmora_target_warnings(velmora_test_jvm)
+
+# Read inside the function, which runs in the caller's directory scope.
+set(VELMORA_JVM_TEST_SUPPORT_DIR ${CMAKE_CURRENT_LIST_DIR} CACHE INTERNAL "")
+
+function(velmora_add_jvm_test name)
+    cmake_parse_arguments(ARG "" "LIBRARY_PATH;SET_JVM" "SOURCES;LIBS;JAVA_SOURCES;JVM_OPTIONS" ${ARGN})
+    if(NOT DEFINED ARG_SET_JVM)
+        set(ARG_SET_JVM ON)
+    endif()
+
+    add_executable(${name} ${ARG_SOURCES} ${VELMORA_JVM_TEST_SUPPORT_DIR}/jvm_test_main.cpp)
+    target_link_libraries(${name} PRIVATE ${ARG_LIBS} velmora_test_jvm GTest::gtest GTest::gmock)
+    velmora_target_warnings(${name})
+
+    set(class_path "")
+    if(ARG_JAVA_SOURCES)
+        # UseJava's variables are scoped to the directory that includes it.
+        include(UseJava)
+        add_jar(${name}_java SOURCES ${ARG_JAVA_SOURCES} OUTPUT_DIR ${CMAKE_CURRENT_BINARY_DIR})
+        get_target_property(class_path ${name}_java JAR_FILE)
+        add_dependencies(${name} ${name}_java)
+    endif()
+
+    set(set_jvm 0)
+    if(ARG_SET_JVM)
+        set(set_jvm 1)
+    endif()
+    # One option per line: options may hold spaces.
+    string(REPLACE ";" "\\n" jvm_options "${ARG_JVM_OPTIONS}")
+    target_compile_definitions(${name} PRIVATE
+        VELMORA_JVM_CLASS_PATH="${class_path}"
+        VELMORA_JVM_LIBRARY_PATH="${ARG_LIBRARY_PATH}"
+        VELMORA_JVM_SET_JVM=${set_jvm}
+        VELMORA_JVM_OPTIONS="${jvm_options}")
+
+    add_test(NAME ${name} COMMAND ${name})
+    velmora_jvm_test_properties(${name})
+endfunction()
+
+# velmora_jvm_test_properties(<test>): what every CTest test running a VM
+# gets; also for further add_test() runs of a velmora_add_jvm_test binary.
+function(velmora_jvm_test_properties test)
+    # Any JNI complaint of -Xcheck:jni fails the test, including its warning
+    # about local references beyond the frame's capacity.
+    set_tests_properties(${test} PROPERTIES FAIL_REGULAR_EXPRESSION
+        "WARNING in native method;FATAL ERROR in native method;WARNING: JNI local refs")
+    if(VELMORA_SANITIZE)
+        # The VM handles SIGSEGV itself (implicit null checks, safepoint
+        # polls), which ASan must leave to it; LSan cannot see through the
+        # VM's own heap. See README.md beside this file.
+        set_tests_properties(${test} PROPERTIES ENVIRONMENT
+            "ASAN_OPTIONS=handle_segv=0:allow_user_segv_handler=1:detect_leaks=0;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+    endif()
+endfunction()
