@@ -1,0 +1,289 @@
+#include "IAPQueuedListener.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "allocation_budget.h"
+#include "recording_listener.h"
+
+namespace velmora {
+namespace test {
+namespace {
+
+// Long enough to live on the heap, so that a record copied by reference would
+// be read after the pushing side freed it.
+std::string idFor(int code, int index) {
+    return "record " + std::to_string(index) + " of answer " + std::to_string(code) +
+           " with a text longer than any small-string buffer";
+}
+
+std::string textFor(int code) {
+    return "text of answer " + std::to_string(code) + " kept by copy";
+}
+
+std::vector<std::string> idsFor(int code) {
+    const int count = kindOf(code) == Kind::Payment ? 1 : code % 3;  // empty lists too
+    std::vector<std::string> ids;
+    for (int i = 0; i < count; ++i) {
+        ids.push_back(idFor(code, i));
+    }
+    return ids;
+}
+
+// Gives `listener` the answer numbered `code`, of the kind code % 4, as the
+// bridge does: the records are the caller's and are gone when this returns.
+// A budget makes the allocations inside the listener call fail after that many.
+void push(IAPListener& listener, int code, int budget = -1) {
+    const std::vector<std::string> ids = idsFor(code);
+    const std::string text = textFor(code);
+    const json98::Json empty;
+    switch (kindOf(code)) {
+        case Kind::Products: {
+            std::vector<ProductVo> records;
+            for (const std::string& id : ids) {
+                records.emplace_back(empty);
+                records.back().mItemId = id;
+            }
+            AllocationBudget b(budget);
+            listener.onGetProducts(code, text, records);
+            break;
+        }
+        case Kind::Owned: {
+            std::vector<OwnedProductVo> records;
+            for (const std::string& id : ids) {
+                records.emplace_back(empty);
+                records.back().mPassThroughParam = id;
+            }
+            AllocationBudget b(budget);
+            listener.onGetOwnedProducts(code, text, records);
+            break;
+        }
+        case Kind::Payment: {
+            PurchaseVo record(empty);
+            record.mPaymentId = ids.front();
+            AllocationBudget b(budget);
+            listener.onPayment(code, text, record);
+            break;
+        }
+        case Kind::Consume: {
+            std::vector<ConsumeVo> records;
+            for (const std::string& id : ids) {
+                records.emplace_back(empty);
+                records.back().mPurchaseId = id;
+            }
+            AllocationBudget b(budget);
+            listener.onConsumePurchasedItems(code, text, records);
+            break;
+        }
+    }
+}
+
+void expectAnswer(const Delivered& d, int code) {
+    EXPECT_EQ(d.code, code);
+    EXPECT_EQ(d.kind, kindOf(code));
+    EXPECT_EQ(d.text, textFor(code));
+    EXPECT_EQ(d.ids, idsFor(code));
+}
+
+TEST(QueuedListenerTest, AnswersFromManyThreadsAreEachDeliveredOnceInOrderOnTheDispatchingThread) {
+    constexpr int kThreads = 32;
+    constexpr int kPerThread = 200;
+    RecordingListener recorder;
+    IAPQueuedListener queued(recorder);
+
+    std::atomic<int> ready{0};
+    std::atomic<bool> go{false};
+    std::atomic<int> finished{0};
+    std::vector<std::thread> producers;
+    for (int t = 0; t < kThreads; ++t) {
+        producers.emplace_back([&, t] {
+            ++ready;
+            while (!go) {
+                std::this_thread::yield();
+            }
+            for (int n = 0; n < kPerThread; ++n) {
+                push(queued, t * kPerThread + n);
+            }
+            ++finished;
+        });
+    }
+    while (ready < kThreads) {
+        std::this_thread::yield();
+    }
+    go = true;
+    std::size_t dispatched = 0;
+    while (finished < kThreads) {
+        dispatched += queued.dispatch();
+    }
+    for (std::thread& p : producers) {
+        p.join();
+    }
+    dispatched += queued.dispatch();
+
+    EXPECT_EQ(dispatched, std::size_t{kThreads * kPerThread});
+    EXPECT_EQ(queued.pending(), 0u);
+    ASSERT_EQ(recorder.delivered.size(), std::size_t{kThreads * kPerThread});
+    std::vector<int> next(kThreads, 0);
+    for (const Delivered& d : recorder.delivered) {
+        const int producer = d.code / kPerThread;
+        ASSERT_GE(producer, 0);
+        ASSERT_LT(producer, kThreads);
+        ASSERT_EQ(d.code % kPerThread, next[producer]) << "producer " << producer;
+        ++next[producer];
+        expectAnswer(d, d.code);
+        EXPECT_EQ(d.thread, std::this_thread::get_id());
+    }
+}
+
+TEST(QueuedListenerTest, DispatchWithNothingQueuedDeliversNothing) {
+    RecordingListener recorder;
+    IAPQueuedListener queued(recorder);
+    EXPECT_EQ(queued.pending(), 0u);
+    EXPECT_EQ(queued.dispatch(), 0u);
+    EXPECT_TRUE(recorder.delivered.empty());
+
+    for (int code = 0; code < 8; ++code) {
+        push(queued, code);
+    }
+    EXPECT_EQ(queued.pending(), 8u);
+    EXPECT_EQ(queued.dispatch(), 8u);
+    EXPECT_EQ(queued.pending(), 0u);
+    EXPECT_EQ(queued.dispatch(), 0u);
+    EXPECT_EQ(recorder.codes(), (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7}));
+}
+
+TEST(QueuedListenerTest, DestructionDropsQueuedAnswersWithoutCallingTheListener) {
+    RecordingListener recorder;
+    {
+        IAPQueuedListener queued(recorder);
+        for (int code = 0; code < 6; ++code) {
+            push(queued, code);
+        }
+        EXPECT_EQ(queued.pending(), 6u);
+    }
+    EXPECT_TRUE(recorder.delivered.empty());
+}
+
+// What the wrapped listener does from inside the second of three delivered
+// answers; it must neither deadlock nor disturb the order.
+struct Reentry {
+    const char* name;
+    std::size_t (*step)(IAPQueuedListener& queued);
+    std::size_t stepResult;
+    std::size_t pendingAfter;    // after the first dispatch
+    std::vector<int> secondRun;  // what the next dispatch delivers
+};
+
+class QueuedListenerReentryTest : public ::testing::TestWithParam<Reentry> {};
+
+TEST_P(QueuedListenerReentryTest, BatchCompletesAndLaterAnswersWaitForTheNextDispatch) {
+    const Reentry& c = GetParam();
+    RecordingListener recorder;
+    IAPQueuedListener queued(recorder);
+    std::size_t stepResult = 99;
+    recorder.hookCode = 1;
+    recorder.hook = [&] { stepResult = c.step(queued); };
+    for (int code = 0; code < 3; ++code) {
+        push(queued, code);
+    }
+
+    EXPECT_EQ(queued.dispatch(), 3u);
+    EXPECT_EQ(stepResult, c.stepResult);
+    EXPECT_EQ(recorder.codes(), (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(queued.pending(), c.pendingAfter);
+
+    recorder.delivered.clear();
+    EXPECT_EQ(queued.dispatch(), c.secondRun.size());
+    EXPECT_EQ(recorder.codes(), c.secondRun);
+    for (const Delivered& d : recorder.delivered) {
+        expectAnswer(d, d.code);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FromInsideAnAnswer, QueuedListenerReentryTest,
+    ::testing::Values(
+        Reentry{"ReadsPending", [](IAPQueuedListener& q) { return q.pending(); }, 0, 0, {}},
+        // A store that answers a request synchronously, on the requesting thread.
+        Reentry{"ReceivesAnAnswer",
+                [](IAPQueuedListener& q) {
+                    push(q, 10);
+                    push(q, 11);
+                    return q.pending();
+                },
+                2,
+                2,
+                {10, 11}},
+        Reentry{"Dispatches", [](IAPQueuedListener& q) { return q.dispatch(); }, 0, 0, {}},
+        Reentry{"ReceivesAnAnswerAndDispatches",
+                [](IAPQueuedListener& q) {
+                    push(q, 10);
+                    return q.dispatch();
+                },
+                0,
+                1,
+                {10}},
+        Reentry{"LetsAnotherThreadDispatch",
+                [](IAPQueuedListener& q) {
+                    push(q, 10);
+                    std::size_t delivered = 99;
+                    std::thread([&] { delivered = q.dispatch(); }).join();
+                    return delivered;
+                },
+                0,
+                1,
+                {10}}),
+    [](const ::testing::TestParamInfo<Reentry>& row) { return std::string(row.param.name); });
+
+TEST(QueuedListenerTest, AnswersAfterOneWhoseListenerThrewStayQueuedAheadOfNewerOnes) {
+    RecordingListener recorder;
+    IAPQueuedListener queued(recorder);
+    recorder.hookCode = 1;
+    recorder.hook = [] { throw std::runtime_error("game code failed"); };
+    for (int code = 0; code < 4; ++code) {
+        push(queued, code);
+    }
+
+    EXPECT_THROW(queued.dispatch(), std::runtime_error);
+    EXPECT_EQ(recorder.codes(), (std::vector<int>{0, 1}));
+    EXPECT_EQ(queued.pending(), 2u);
+
+    push(queued, 4);
+    recorder.hook = nullptr;
+    EXPECT_EQ(queued.dispatch(), 3u);
+    EXPECT_EQ(recorder.codes(), (std::vector<int>{0, 1, 2, 3, 4}));
+}
+
+// Every allocation the queueing makes is failed in turn: each failure drops
+// that answer without an exception (which would end the process, the
+// operations being noexcept) and without leaking, until one fits the budget.
+TEST(QueuedListenerTest, AnswerWhoseCopyRunsOutOfMemoryIsDroppedWithoutThrowing) {
+    if (!AllocationBudget::takesEffect()) {
+        GTEST_SKIP() << "allocation failure cannot be injected here";
+    }
+    RecordingListener recorder;
+    IAPQueuedListener queued(recorder);
+    const int codes[] = {4, 5, 6, 7};  // one of each kind, every list with records
+    for (int code : codes) {
+        SCOPED_TRACE(code);
+        int budget = 0;
+        for (; budget < 64 && queued.pending() == 0; ++budget) {
+            push(queued, code, budget);
+        }
+        EXPECT_GT(budget, 1) << "no allocation failed";
+        ASSERT_EQ(queued.pending(), 1u);
+        EXPECT_EQ(queued.dispatch(), 1u);
+        ASSERT_FALSE(recorder.delivered.empty());
+        expectAnswer(recorder.delivered.back(), code);
+    }
+    EXPECT_EQ(recorder.codes(), (std::vector<int>{4, 5, 6, 7}));
+}
+
+}  // namespace
+}  // namespace test
+}  // namespace velmora
