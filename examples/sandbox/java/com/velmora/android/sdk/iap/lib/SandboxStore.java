@@ -1,0 +1,360 @@
+package com.velmora.android.sdk.iap.lib;
+
+import java.nio.charset.StandardCharsets;
+import java.util.ArrayList;
+import java.util.Base64;
+import java.util.LinkedHashMap;
+import java.util.List;
+import java.util.Map;
+import java.util.concurrent.ScheduledThreadPoolExecutor;
+import java.util.concurrent.TimeUnit;
+
+/**
+ * A small simulated store: a catalogue, the user's owned items, payments and
+ * consumption. Every answer is delivered asynchronously from the store's own
+ * thread, as a JSON text in the store's answer formats, with a status code
+ * (0 for success) and a status text.
+ *
+ * <p>The store's thread ends once it has been idle for a moment, so a VM
+ * that is being destroyed waits for every answer still due, late ones too.
+ */
+final class SandboxStore {
+    /** The failures a game must survive, chosen with -Dvelmora.sandbox.scenario=NAME. */
+    enum Scenario {
+        /** Everything succeeds. */
+        DEFAULT,
+        /** The user cancels the payment. */
+        CANCEL,
+        /** The payment fails with an error code and text. */
+        ERROR,
+        /** The payment answer is not valid JSON. */
+        MALFORMED,
+        /** The payment answer is delivered twice. */
+        DUPLICATE,
+        /** The payment answer comes after a few seconds. */
+        LATE;
+
+        static Scenario fromName(String name) {
+            for (Scenario s : values()) {
+                if (s.name().equalsIgnoreCase(name)) {
+                    return s;
+                }
+            }
+            System.err.println("sandbox store: unknown scenario '" + name + "', using 'default'");
+            return DEFAULT;
+        }
+    }
+
+    static final int OK = 0;
+    static final int USER_CANCELED = 1;
+    static final int ITEM_UNAVAILABLE = -1002;
+    static final int ALREADY_OWNED = -1003;
+    static final int PAYMENT_DECLINED = -1008;
+
+    private static final long ANSWER_DELAY_MS = 150;
+    private static final long LATE_DELAY_MS = 3000;
+    private static final long DAY_MS = 24L * 60 * 60 * 1000;
+
+    private static final class Item {
+        final String id;
+        final String name;
+        final double price;
+        final String priceString;
+        final String currencyUnit;
+        final String currencyCode;
+        final String description;
+        final String type;
+        final boolean consumable;
+        final String durationUnit;
+        final String durationMultiplier;
+        final String freeTrialPeriod;
+
+        Item(String id, String name, double price, String priceString, String currencyUnit,
+            String currencyCode, String description, String type, boolean consumable,
+            String durationUnit, String durationMultiplier, String freeTrialPeriod) {
+            this.id = id;
+            this.name = name;
+            this.price = price;
+            this.priceString = priceString;
+            this.currencyUnit = currencyUnit;
+            this.currencyCode = currencyCode;
+            this.description = description;
+            this.type = type;
+            this.consumable = consumable;
+            this.durationUnit = durationUnit;
+            this.durationMultiplier = durationMultiplier;
+            this.freeTrialPeriod = freeTrialPeriod;
+        }
+
+        String imageUrl() {
+            return "https://sandbox.velmora.invalid/items/" + id + ".png";
+        }
+
+        JsonText base() {
+            return new JsonText()
+                .put("mItemId", id)
+                .put("mItemName", name)
+                .put("mItemPrice", price)
+                .put("mItemPriceString", priceString)
+                .put("mCurrencyUnit", currencyUnit)
+                .put("mCurrencyCode", currencyCode)
+                .put("mItemDesc", description)
+                .put("mType", type)
+                .put("mConsumableYN", consumable ? "Y" : "N");
+        }
+    }
+
+    private static final class Purchase {
+        final Item item;
+        final String paymentId;
+        final String purchaseId;
+        final long purchaseDate;
+        final String passThroughParam;
+
+        Purchase(Item item, int serial, long purchaseDate, String passThroughParam) {
+            this.item = item;
+            this.paymentId = String.format("PAY-%06d", serial);
+            this.purchaseId = String.format("SBX-%06d", serial);
+            this.purchaseDate = purchaseDate;
+            this.passThroughParam = passThroughParam;
+        }
+
+        long subscriptionEndDate() {
+            return item.type.equals("subscription") ? purchaseDate + 30 * DAY_MS : 0;
+        }
+    }
+
+    private final Scenario scenario;
+    private final Map<String, Item> catalogue = new LinkedHashMap<>();
+    private final List<Purchase> owned = new ArrayList<>();
+    private final ScheduledThreadPoolExecutor answers;
+    private int operationMode = 0;
+    private int nextSerial = 1;
+
+    SandboxStore(Scenario scenario) {
+        this.scenario = scenario;
+        add(new Item("gems_100", "\uD83D\uDC8E 100 Gems", 0.99, "$0.99", "$", "USD",
+            "A pouch of 100 gems \u2013 spend them anywhere", "item", true, "", "", ""));
+        add(new Item("potion_fire", "Feuertrank f\u00fcr Anf\u00e4nger", 1.99, "1,99 \u20ac",
+            "\u20ac", "EUR", "Sch\u00fctzt 60 s lang vor Flammen", "item", true, "", "", ""));
+        add(new Item("no_ads", "\u5e83\u544a\u306a\u3057 (No Ads)", 450, "\u00a5450", "\u00a5",
+            "JPY", "\u5e83\u544a\u3092\u6c38\u4e45\u306b\u975e\u8868\u793a", "item", false, "", "",
+            ""));
+        add(new Item("vip_monthly", "VIP Club \u2605 monthly", 4.99, "$4.99", "$", "USD",
+            "Double rewards every day", "subscription", false, "MONTH", "1", "7"));
+        // The user already subscribed some time ago.
+        owned.add(new Purchase(catalogue.get("vip_monthly"), nextSerial++,
+            System.currentTimeMillis() - 12 * DAY_MS, encode("welcome-offer")));
+
+        answers = new ScheduledThreadPoolExecutor(1, runnable -> {
+            Thread thread = new Thread(runnable, "sandbox-store");
+            thread.setDaemon(false);
+            return thread;
+        });
+        answers.setKeepAliveTime(500, TimeUnit.MILLISECONDS);
+        answers.allowCoreThreadTimeOut(true);
+    }
+
+    private void add(Item item) {
+        catalogue.put(item.id, item);
+    }
+
+    private static String encode(String passThroughParam) {
+        return Base64.getEncoder().encodeToString(
+            passThroughParam.getBytes(StandardCharsets.UTF_8));
+    }
+
+    private void later(long delayMs, Runnable answer) {
+        answers.schedule(answer, delayMs, TimeUnit.MILLISECONDS);
+    }
+
+    synchronized void setOperationMode(int mode) {
+        operationMode = mode;
+    }
+
+    synchronized void getProductDetails(String itemIds) {
+        List<JsonText> products = new ArrayList<>();
+        for (Item item : catalogue.values()) {
+            if (itemIds.isEmpty() || List.of(itemIds.split(",")).contains(item.id)) {
+                products.add(item.base()
+                                 .put("mSubscriptionDurationUnit", item.durationUnit)
+                                 .put("mSubscriptionDurationMultiplier", item.durationMultiplier)
+                                 .put("mItemImageUrl", item.imageUrl())
+                                 .put("mItemDownloadUrl", "")
+                                 .put("mReserved1", "")
+                                 .put("mReserved2", "")
+                                 .put("mFreeTrialPeriod", item.freeTrialPeriod));
+            }
+        }
+        String json = JsonText.array(products);
+        later(ANSWER_DELAY_MS, () -> VelmoraIAPWrapper.nativeOnGetProducts(OK, "success", json));
+    }
+
+    synchronized void getOwnedList(String productType) {
+        List<JsonText> items = new ArrayList<>();
+        for (Purchase p : owned) {
+            boolean all = productType.isEmpty() || productType.equals("all");
+            if (all || p.item.type.equals(productType)) {
+                items.add(p.item.base()
+                              .put("mPaymentId", p.paymentId)
+                              .put("mPurchaseId", p.purchaseId)
+                              .put("mPurchaseDate", p.purchaseDate)
+                              .put("mPassThroughParam", p.passThroughParam)
+                              .put("mSubscriptionEndDate", p.subscriptionEndDate()));
+            }
+        }
+        String json = JsonText.array(items);
+        later(
+            ANSWER_DELAY_MS, () -> VelmoraIAPWrapper.nativeOnGetOwnedProducts(OK, "success", json));
+    }
+
+    synchronized void startPayment(
+        String itemId, String passThroughParam, boolean showSuccessDialog) {
+        Item item = catalogue.get(itemId);
+        if (item == null) {
+            answerPayment(ITEM_UNAVAILABLE, "Item not found: " + itemId, emptyPayment());
+            return;
+        }
+        if (!item.consumable && owns(itemId)) {
+            answerPayment(ALREADY_OWNED, "Item already owned: " + itemId, emptyPayment());
+            return;
+        }
+        switch (scenario) {
+            case CANCEL:
+                answerPayment(USER_CANCELED, "Payment canceled by the user", emptyPayment());
+                return;
+            case ERROR:
+                answerPayment(
+                    PAYMENT_DECLINED, "Payment declined: the card was refused", emptyPayment());
+                return;
+            default:
+                break;
+        }
+        // Ownership is recorded when the payment completes, which is when its
+        // answer goes out: a late answer means a late purchase.
+        Purchase purchase =
+            new Purchase(item, nextSerial++, System.currentTimeMillis(), encode(passThroughParam));
+        String success = showSuccessDialog ? "success (dialog shown)" : "success";
+        String json = paymentJson(purchase);
+        switch (scenario) {
+            case MALFORMED:
+                record(purchase);
+                String truncated = json.substring(0, json.length() / 2);
+                later(ANSWER_DELAY_MS,
+                    () -> VelmoraIAPWrapper.nativeOnPayment(OK, success, truncated));
+                break;
+            case DUPLICATE:
+                record(purchase);
+                later(ANSWER_DELAY_MS, () -> {
+                    VelmoraIAPWrapper.nativeOnPayment(OK, success, json);
+                    VelmoraIAPWrapper.nativeOnPayment(OK, success, json);
+                });
+                break;
+            case LATE:
+                later(LATE_DELAY_MS, () -> {
+                    record(purchase);
+                    VelmoraIAPWrapper.nativeOnPayment(OK, success, json);
+                });
+                break;
+            default:
+                record(purchase);
+                later(ANSWER_DELAY_MS, () -> VelmoraIAPWrapper.nativeOnPayment(OK, success, json));
+        }
+    }
+
+    synchronized void consumePurchasedItems(String purchaseIds) {
+        List<JsonText> results = new ArrayList<>();
+        for (String purchaseId : purchaseIds.split(",")) {
+            Purchase purchase = find(purchaseId);
+            String code;
+            String status;
+            if (purchase == null) {
+                code = "1";
+                status = "Purchase not found";
+            } else if (!purchase.item.consumable) {
+                code = "2";
+                status = "Item is not consumable";
+            } else {
+                owned.remove(purchase);
+                code = "0";
+                status = "success";
+            }
+            results.add(new JsonText()
+                            .put("mPurchaseId", purchaseId)
+                            .put("mStatusString", status)
+                            .put("mStatusCode", code));
+        }
+        String json = JsonText.array(results);
+        later(ANSWER_DELAY_MS,
+            () -> VelmoraIAPWrapper.nativeOnConsumePurchasedItems(OK, "success", json));
+    }
+
+    private synchronized void record(Purchase purchase) {
+        owned.add(purchase);
+    }
+
+    private boolean owns(String itemId) {
+        for (Purchase p : owned) {
+            if (p.item.id.equals(itemId)) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    private Purchase find(String purchaseId) {
+        for (Purchase p : owned) {
+            if (p.purchaseId.equals(purchaseId)) {
+                return p;
+            }
+        }
+        return null;
+    }
+
+    private void answerPayment(int code, String text, String json) {
+        later(ANSWER_DELAY_MS, () -> VelmoraIAPWrapper.nativeOnPayment(code, text, json));
+    }
+
+    private String paymentJson(Purchase p) {
+        String mode = operationMode == 1 ? "test"
+            : operationMode == 0         ? "production"
+                                         : Integer.toString(operationMode);
+        return p.item.base()
+            .put("mPaymentId", p.paymentId)
+            .put("mPurchaseId", p.purchaseId)
+            .put("mPurchaseDate", p.purchaseDate)
+            .put("mVerifyUrl",
+                "https://sandbox.velmora.invalid/verify?purchaseId=" + p.purchaseId
+                    + "&mode=" + mode)
+            .put("mPassThroughParam", p.passThroughParam)
+            .put("mItemImageUrl", p.item.imageUrl())
+            .put("mItemDownloadUrl", "")
+            .put("mReserved1", "")
+            .put("mReserved2", "")
+            .toString();
+    }
+
+    // A failed payment still answers with every key of the payment object.
+    private static String emptyPayment() {
+        return new JsonText()
+            .put("mItemId", "")
+            .put("mItemName", "")
+            .put("mItemPrice", 0.0)
+            .put("mItemPriceString", "")
+            .put("mCurrencyUnit", "")
+            .put("mCurrencyCode", "")
+            .put("mItemDesc", "")
+            .put("mType", "")
+            .put("mConsumableYN", "")
+            .put("mPaymentId", "")
+            .put("mPurchaseId", "")
+            .put("mPurchaseDate", 0L)
+            .put("mVerifyUrl", "")
+            .put("mPassThroughParam", "")
+            .put("mItemImageUrl", "")
+            .put("mItemDownloadUrl", "")
+            .put("mReserved1", "")
+            .put("mReserved2", "")
+            .toString();
+    }
+}
