@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 #include <map>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -273,6 +274,11 @@ TEST(ValueTest, WritableIndexGrowsTheArrayWithNulls) {
     }
     EXPECT_EQ(v[0].string_value(), "first");
     EXPECT_EQ(v[99][0].double_value(), 99.0);
+
+    // No vector holds that many elements: the standard length error, and the
+    // array is left as it was.
+    EXPECT_THROW(v[std::numeric_limits<size_t>::max()], std::length_error);
+    EXPECT_EQ(v.array_items().size(), 100u);
 
     Json null;
     null[1] = Json(true);

@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
-#include <new>
 
 namespace json98 {
 
@@ -36,13 +35,11 @@ class JsonBuilder {
         to.valid = from.valid;
     }
 
-    // Resizes to size with nulls; elements are relocated, not copied.
+    // Resizes to size with nulls; elements are relocated, not copied. A size
+    // no vector can hold makes reserve report the length or allocation error.
     static void grow(std::vector<Json>& items, size_t size) {
         if (size > items.capacity()) {
             const size_t limit = items.max_size();
-            if (size > limit) {
-                throw std::bad_alloc();
-            }
             size_t capacity = items.capacity() < limit / 2 ? items.capacity() * 2 : limit;
             if (capacity < size) {
                 capacity = size;
@@ -875,10 +872,7 @@ const Json& Json::operator[](size_t i) const {
 
 Json& Json::operator[](size_t i) {
     if (i >= items.size()) {
-        if (i >= items.max_size()) {
-            throw std::bad_alloc();
-        }
-        JsonBuilder::grow(items, i + 1);
+        JsonBuilder::grow(items, i < items.max_size() ? i + 1 : i);
     }
     return items[i];
 }
