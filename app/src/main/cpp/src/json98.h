@@ -102,10 +102,12 @@ class Json {
     // empty key. An empty path or any miss gives nul_json.
     const Json& JsonAtPath(const std::string& path) const;
 
-    // Never throws and never logs. A failure is reported through the returned
-    // value: null, or a string value holding the failure message, and in
-    // every failure the validity flag is cleared. The flag is set exactly when
-    // one well-formed value with optional surrounding whitespace was read.
+    // Never logs, and throws only when memory runs out. A failure is reported
+    // through the returned value: null, or a string value holding the failure
+    // message, and in every failure the validity flag is cleared. The flag is
+    // set exactly when one well-formed value with optional surrounding
+    // whitespace was read. Read it on the result itself (Json v =
+    // Json::parse(t)): a copy made later starts flagged valid.
     static Json parse(const std::string& in);
 
     // Compact JSON text: no whitespace, numbers in "%f" form after rounding to
