@@ -1,0 +1,83 @@
+#include "IAPJniWrapper.h"
+
+#include "VelmoraIAPLog.h"
+
+namespace velmora {
+
+namespace {
+
+// The whole format, without arguments; UE_LOG checks the category's verbosity.
+void warnUnsupported() {
+    UE_LOG(VelmoraIAP_Native, Warning, TEXT("Velmora IAP is not supported on this platform\n"));
+}
+
+}  // namespace
+
+IAPJniWrapper* IAPJniWrapper::getInstance() {
+    // Thread-safe initialisation of the local static makes the instance exactly
+    // once, also when a first call races another; it is never destroyed.
+    static IAPJniWrapper* const instance = new IAPJniWrapper();
+    return instance;
+}
+
+IAPJniWrapper::IAPJniWrapper() noexcept : listener(nullptr) {}
+
+IAPJniWrapper::~IAPJniWrapper() {}
+
+void* IAPJniWrapper::operator new(SIZE_T Size) {
+    return FMemory::Malloc(Size);
+}
+
+void IAPJniWrapper::operator delete(void* Block) {
+    FMemory::Free(Block);
+}
+
+void IAPJniWrapper::setListener(IAPListener* newListener) {
+    listener = newListener;
+}
+
+void IAPJniWrapper::removeListener() {
+    listener = nullptr;
+}
+
+IAPListener* IAPJniWrapper::getListener() {
+    return listener;
+}
+
+void IAPJniWrapper::onGetProducts(int, const std::string&, const std::string&) {
+    warnUnsupported();
+}
+
+void IAPJniWrapper::onGetOwnedProducts(int, const std::string&, const std::string&) {
+    warnUnsupported();
+}
+
+void IAPJniWrapper::onPayment(int, const std::string&, const std::string&) {
+    warnUnsupported();
+}
+
+void IAPJniWrapper::onConsumePurchasedItems(int, const std::string&, const std::string&) {
+    warnUnsupported();
+}
+
+void IAPJniWrapper::setOperationMode(int) {
+    warnUnsupported();
+}
+
+void IAPJniWrapper::getProductDetails(const std::string&) {
+    warnUnsupported();
+}
+
+void IAPJniWrapper::getOwnedList(const std::string&) {
+    warnUnsupported();
+}
+
+void IAPJniWrapper::startPayment(const std::string&, const std::string&, bool) {
+    warnUnsupported();
+}
+
+void IAPJniWrapper::consumePurchasedItems(std::string) {
+    warnUnsupported();
+}
+
+}  // namespace velmora

@@ -1,0 +1,53 @@
+#pragma once
+
+// The bridge where the store does not exist (the editor): the same class, slot
+// and operations as on Android, but every request and every answer handler only
+// writes the warning "Velmora IAP is not supported on this platform" under
+// VelmoraIAP_Native, when its verbosity allows Warning. Nothing calls the
+// handlers here, since there are no JNI entry points.
+//
+// One instance per process, in the engine allocator, created on the first
+// getInstance() call (also under a race) and never destroyed. No lock; the
+// listener slot is not synchronised.
+
+#include <string>
+
+#include "CoreMinimal.h"
+#include "VelmoraIAPListener.h"
+
+namespace velmora {
+
+class IAPJniWrapper {
+  public:
+    static IAPJniWrapper* getInstance();
+
+    // Non-owning; a null pointer empties the slot. The listener is never called.
+    void setListener(IAPListener* listener);
+    void removeListener();
+    IAPListener* getListener();
+
+    void onGetProducts(int code, const std::string& text, const std::string& json);
+    void onGetOwnedProducts(int code, const std::string& text, const std::string& json);
+    void onPayment(int code, const std::string& text, const std::string& json);
+    void onConsumePurchasedItems(int code, const std::string& text, const std::string& json);
+
+    void setOperationMode(int mode);
+    void getProductDetails(const std::string& itemIds);
+    void getOwnedList(const std::string& productType);
+    void startPayment(const std::string& itemId, const std::string& passThroughParam,
+                      bool showSuccessDialog);
+    void consumePurchasedItems(std::string purchaseIds);
+
+    static void* operator new(SIZE_T Size);
+    static void operator delete(void* Block);
+
+  private:
+    IAPJniWrapper() noexcept;
+    ~IAPJniWrapper();
+    IAPJniWrapper(const IAPJniWrapper&) = delete;
+    IAPJniWrapper& operator=(const IAPJniWrapper&) = delete;
+
+    IAPListener* listener;
+};
+
+}  // namespace velmora

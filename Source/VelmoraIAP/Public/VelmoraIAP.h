@@ -1,0 +1,10 @@
+#pragma once
+
+// The Velmora IAP purchase API for the game's modules: include this header and
+// list "VelmoraIAP" among the module's dependencies. In the editor the store
+// does not exist: every request writes a warning under the log category
+// VelmoraIAP_Native and no answer ever reaches the listener.
+
+#include "VelmoraIAPFacade.h"
+#include "VelmoraIAPListener.h"
+#include "VelmoraIAPRecords.h"

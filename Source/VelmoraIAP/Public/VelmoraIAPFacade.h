@@ -1,0 +1,33 @@
+#pragma once
+
+#include "CoreMinimal.h"
+#include "VelmoraIAPListener.h"
+
+namespace velmora {
+
+// The game's entry to the store, in the engine's form: text parameters are
+// FStrings, converted to UTF-8 before they reach the module's bridge. A static
+// facade holding no state.
+//
+// In the editor the store does not exist: each of the five requests writes the
+// warning "Velmora IAP is not supported on this platform" under the log category
+// VelmoraIAP_Native (when its verbosity allows Warning) and does nothing else.
+// The listener operations store, clear and read the one listener slot, as on
+// Android; the listener is never called. Any thread may call; none takes a lock.
+class VELMORAIAP_API IAP {
+  public:
+    IAP() = delete;
+
+    static void setListener(IAPListener* listener);
+    static void removeListener();
+    static IAPListener* getListener();
+
+    static void setOperationMode(int mode);
+    static void getProductDetails(const FString& itemIds);
+    static void getOwnedList(const FString& productType);
+    static void startPayment(const FString& itemId, const FString& passThroughParam,
+                             bool showSuccessDialog);
+    static void consumePurchasedItems(const FString& purchaseIds);
+};
+
+}  // namespace velmora

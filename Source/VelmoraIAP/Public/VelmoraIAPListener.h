@@ -1,0 +1,40 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "CoreMinimal.h"
+#include "VelmoraIAPRecords.h"
+
+namespace velmora {
+
+// The game's receiver of every store answer, with the same four operations, in
+// the same slot order, as on Android. The game derives from it, owns the object
+// and registers it with IAP::setListener; the module keeps a non-owning pointer,
+// never copies and never destroys it.
+//
+// In the editor no answer ever arrives, so no operation is ever called. Code
+// written against it for Android must still hold to the rules there; a
+// callback must not:
+//   - assume it runs on the game thread: answers arrive synchronously on the
+//     Java thread that delivers them, possibly several at once;
+//   - block for long: the Java thread waits until the callback returns;
+//   - keep a reference or pointer into its arguments: the records live only
+//     until the call returns; copy what is needed later;
+//   - let an exception escape;
+//   - set, replace or remove the listener while answers may be in delivery.
+class VELMORAIAP_API IAPListener {
+  public:
+    virtual void onGetProducts(int code, const std::string& text,
+                               const std::vector<ProductVo>& products) = 0;
+    virtual void onGetOwnedProducts(int code, const std::string& text,
+                                    const std::vector<OwnedProductVo>& ownedProducts) = 0;
+    virtual void onPayment(int code, const std::string& text, const PurchaseVo& purchase) = 0;
+    virtual void onConsumePurchasedItems(int code, const std::string& text,
+                                         const std::vector<ConsumeVo>& results) = 0;
+
+    // Declared after the four operations so that their slot order stays fixed.
+    virtual ~IAPListener() {}
+};
+
+}  // namespace velmora
