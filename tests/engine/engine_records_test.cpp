@@ -1,0 +1,202 @@
+// The store records in the engine's form: the same keys and conversions as on
+// Android, with text fields converted from UTF-8 to FString up to their first
+// zero byte, the pass-through parameter after its Base64 decoding.
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "VelmoraIAPRecords.h"
+#include "base64.h"
+#include "json98.h"
+
+namespace {
+
+using json98::Json;
+using Object = std::map<std::string, Json>;
+using Text = std::basic_string<TCHAR>;
+using velmora::BaseVo;
+using velmora::ConsumeVo;
+using velmora::OwnedProductVo;
+using velmora::ProductVo;
+using velmora::PurchaseVo;
+
+// Appended to every key's text: two-, three- and four-byte UTF-8.
+const std::string kSuffixUtf8 = " \xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80";
+const Text kSuffix = TEXT(" \u00e9\u20ac\U0001F600");
+
+Text widen(const std::string& ascii) {
+    return Text(ascii.begin(), ascii.end());
+}
+
+Text text(const FString& field) {
+    return Text(*field);
+}
+
+std::string base64(const std::string& bytes) {
+    return base64_encode(reinterpret_cast<const unsigned char*>(bytes.data()),
+                         static_cast<unsigned int>(bytes.size()));
+}
+
+template <typename Record>
+using TextFields = std::vector<std::pair<const char*, FString Record::*>>;
+
+template <typename Record>
+TextFields<Record> baseFields() {
+    return {{"mItemId", &Record::mItemId},
+            {"mItemName", &Record::mItemName},
+            {"mItemPriceString", &Record::mItemPriceString},
+            {"mCurrencyUnit", &Record::mCurrencyUnit},
+            {"mCurrencyCode", &Record::mCurrencyCode},
+            {"mItemDesc", &Record::mItemDesc},
+            {"mType", &Record::mType}};
+}
+
+// Every text key holds its own name and the suffix; the pass-through parameter
+// holds that in Base64.
+template <typename Record>
+void expectEachTextFieldReadsItsKey(TextFields<Record> fields, bool withPassThrough) {
+    Object object;
+    for (const auto& field : fields) {
+        object[field.first] = Json(field.first + kSuffixUtf8);
+    }
+    if (withPassThrough) {
+        object["mPassThroughParam"] = Json(base64("mPassThroughParam" + kSuffixUtf8));
+    }
+    const Record record{Json(object)};
+    for (const auto& field : fields) {
+        SCOPED_TRACE(field.first);
+        EXPECT_EQ(text(record.*field.second), widen(field.first) + kSuffix);
+    }
+}
+
+TEST(EngineRecordsTest, EachTextFieldReadsItsKeyAndConvertsItFromUtf8) {
+    {
+        SCOPED_TRACE("BaseVo");
+        expectEachTextFieldReadsItsKey<BaseVo>(baseFields<BaseVo>(), false);
+    }
+    {
+        SCOPED_TRACE("ProductVo");
+        TextFields<ProductVo> fields = baseFields<ProductVo>();
+        fields.insert(
+            fields.end(),
+            {{"mSubscriptionDurationUnit", &ProductVo::mSubscriptionDurationUnit},
+             {"mSubscriptionDurationMultiplier", &ProductVo::mSubscriptionDurationMultiplier},
+             {"mItemImageUrl", &ProductVo::mItemImageUrl},
+             {"mItemDownloadUrl", &ProductVo::mItemDownloadUrl},
+             {"mReserved1", &ProductVo::mReserved1},
+             {"mReserved2", &ProductVo::mReserved2},
+             {"mFreeTrialPeriod", &ProductVo::mFreeTrialPeriod}});
+        expectEachTextFieldReadsItsKey(fields, false);
+    }
+    {
+        SCOPED_TRACE("OwnedProductVo");
+        TextFields<OwnedProductVo> fields = baseFields<OwnedProductVo>();
+        fields.insert(fields.end(), {{"mPaymentId", &OwnedProductVo::mPaymentId},
+                                     {"mPurchaseId", &OwnedProductVo::mPurchaseId}});
+        expectEachTextFieldReadsItsKey(fields, true);
+        const OwnedProductVo owned{
+            Json(Object{{"mPassThroughParam", Json(base64("param" + kSuffixUtf8))}})};
+        EXPECT_EQ(text(owned.mPassThroughParam), TEXT("param") + kSuffix);
+    }
+    {
+        SCOPED_TRACE("PurchaseVo");
+        TextFields<PurchaseVo> fields = baseFields<PurchaseVo>();
+        fields.insert(fields.end(), {{"mPaymentId", &PurchaseVo::mPaymentId},
+                                     {"mPurchaseId", &PurchaseVo::mPurchaseId},
+                                     {"mVerifyUrl", &PurchaseVo::mVerifyUrl},
+                                     {"mItemImageUrl", &PurchaseVo::mItemImageUrl},
+                                     {"mItemDownloadUrl", &PurchaseVo::mItemDownloadUrl},
+                                     {"mReserved1", &PurchaseVo::mReserved1},
+                                     {"mReserved2", &PurchaseVo::mReserved2}});
+        expectEachTextFieldReadsItsKey(fields, true);
+        const PurchaseVo purchase{
+            Json(Object{{"mPassThroughParam", Json(base64("param" + kSuffixUtf8))}})};
+        EXPECT_EQ(text(purchase.mPassThroughParam), TEXT("param") + kSuffix);
+    }
+    {
+        SCOPED_TRACE("ConsumeVo");
+        expectEachTextFieldReadsItsKey<ConsumeVo>({{"mPurchaseId", &ConsumeVo::mPurchaseId},
+                                                   {"mStatusString", &ConsumeVo::mStatusString},
+                                                   {"mStatusCode", &ConsumeVo::mStatusCode}},
+                                                  false);
+    }
+}
+
+TEST(EngineRecordsTest, TextFieldEndsAtItsFirstZeroByte) {
+    const Object object{{"mItemId", Json(std::string("ab\0cd", 5))},
+                        {"mStatusCode", Json(std::string("\0x", 2))}};
+    EXPECT_EQ(text(ProductVo(Json(object)).mItemId), TEXT("ab"));
+    EXPECT_EQ(text(ConsumeVo(Json(object)).mStatusCode), TEXT(""));
+}
+
+struct PassThroughCase {
+    const char* base64;  // null: the key is absent
+    const TCHAR* decoded;
+};
+
+class PassThroughTest : public ::testing::TestWithParam<PassThroughCase> {};
+
+TEST_P(PassThroughTest, IsDecodedThenConvertedUpToTheFirstZeroByte) {
+    Object object;
+    if (GetParam().base64 != nullptr) {
+        object["mPassThroughParam"] = Json(std::string(GetParam().base64));
+    }
+    EXPECT_EQ(text(OwnedProductVo(Json(object)).mPassThroughParam), GetParam().decoded);
+    EXPECT_EQ(text(PurchaseVo(Json(object)).mPassThroughParam), GetParam().decoded);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    DecodedBytes, PassThroughTest,
+    ::testing::Values(PassThroughCase{"YWJj", TEXT("abc")},
+                      PassThroughCase{"YWJjZA==", TEXT("abcd")},
+                      PassThroughCase{"YWJjZA", TEXT("abcd")},
+                      PassThroughCase{"YW Jj", TEXT("a")},      // decoding stops at the blank
+                      PassThroughCase{"YQBi", TEXT("a")},       // "a\0b"
+                      PassThroughCase{"AGFi", TEXT("")},        // "\0ab"
+                      PassThroughCase{"w6k=", TEXT("\u00e9")},  // two UTF-8 bytes
+                      PassThroughCase{"8J+YgA==", TEXT("\U0001F600")},  // four UTF-8 bytes
+                      PassThroughCase{"", TEXT("")}, PassThroughCase{nullptr, TEXT("")}));
+
+TEST(EngineRecordsTest, NumberIntegerAndFlagFieldsConvertAsOnAndroid) {
+    const Object object{{"mItemPrice", Json(0.99)},
+                        {"mPurchaseDate", Json(12.9)},
+                        {"mSubscriptionEndDate", Json(-3.7)},
+                        {"mConsumableYN", Json(std::string("Y"))}};
+    const OwnedProductVo owned{Json(object)};
+    EXPECT_DOUBLE_EQ(owned.mItemPrice, 0.99);
+    EXPECT_EQ(owned.mPurchaseDate, 12);
+    EXPECT_EQ(owned.mSubscriptionEndDate, -3);
+    EXPECT_TRUE(owned.mConsumableYN);
+    const PurchaseVo purchase{Json(object)};
+    EXPECT_EQ(purchase.mPurchaseDate, 12);
+    EXPECT_TRUE(purchase.mConsumableYN);
+
+    for (const Json& flag : {Json(std::string("y")), Json(std::string("N")),
+                             Json(std::string("Yes")), Json(std::string("")), Json(true)}) {
+        SCOPED_TRACE(flag.dump());
+        EXPECT_FALSE(BaseVo(Json(Object{{"mConsumableYN", flag}})).mConsumableYN);
+    }
+}
+
+TEST(EngineRecordsTest, MissingKeysAndNonObjectItemsGiveEmptyZeroAndFalse) {
+    const Json items[] = {Json(Object{}), Json(3.0), Json(std::string("mItemId")),
+                          Json(std::vector<Json>{Json(Object{{"mItemId", Json(1.0)}})})};
+    for (const Json& item : items) {
+        SCOPED_TRACE(item.dump());
+        const PurchaseVo purchase{item};
+        EXPECT_TRUE(purchase.mItemId.IsEmpty());
+        EXPECT_TRUE(purchase.mVerifyUrl.IsEmpty());
+        EXPECT_TRUE(purchase.mPassThroughParam.IsEmpty());
+        EXPECT_EQ(purchase.mItemPrice, 0.0);
+        EXPECT_EQ(purchase.mPurchaseDate, 0);
+        EXPECT_FALSE(purchase.mConsumableYN);
+        const ConsumeVo consume{item};
+        EXPECT_TRUE(consume.mStatusCode.IsEmpty());
+    }
+}
+
+}  // namespace
