@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Builds the host tree and runs the whole test suite.
-#   tools/run-tests.sh                 default build in build/
-#   BUILD_DIR=... CMAKE_ARGS=... tools/run-tests.sh
+#   tools/run-tests.sh                 default build in build/host
+#   BUILD_DIR=... CMAKE_ARGS=... CTEST_ARGS=... tools/run-tests.sh
+#   VELMORA_HOST_SUITE_ONLY=1          only the host suite, without the checks
+#                                      that follow it (Android headers, Windows)
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 cd "$velmora_root"
@@ -17,4 +19,6 @@ cmake -S . -B "$build_dir" -G Ninja -DVELMORA_WARNINGS_AS_ERRORS="$werror" ${CMA
 echo "== build"
 cmake --build "$build_dir" -j "$jobs"
 echo "== test"
-ctest --test-dir "$build_dir" --output-on-failure -j "$jobs" --timeout 600
+# shellcheck disable=SC2086
+ctest --test-dir "$build_dir" --output-on-failure -j "$jobs" --timeout 600 ${CTEST_ARGS:-}
+[ "${VELMORA_HOST_SUITE_ONLY:-0}" = 1 ] && exit 0
