@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs one Windows program under Wine in a private prefix, bounded in time.
 #   wine-run.sh PREFIX PROGRAM.exe [ARGS...]   run it; its exit status is ours
-#   wine-run.sh --init PREFIX                  only make sure the prefix exists
+#   wine-run.sh --init PREFIX                  make sure the prefix exists and
+#                                              keep its Wine server running
 #   wine-run.sh --stop PREFIX                  end that prefix's Wine server
 #
 # The cross build names this script as its CROSSCOMPILING_EMULATOR, so CTest
@@ -34,13 +35,12 @@ mkdir -p "$prefix"
 prefix="$(cd "$prefix" && pwd)"
 export WINEPREFIX="$prefix"
 
+server="$(dirname "$loader")/wineserver"
+[ -x "$server" ] || server="$(command -v wineserver || true)"
+
 if [ "$mode" = stop ]; then
-    # Waits for the server of this prefix alone; it would otherwise linger a
-    # few seconds after the last program.
-    server="$(dirname "$loader")/wineserver"
-    [ -x "$server" ] || server="$(command -v wineserver || true)"
-    [ -n "$server" ] || exit 0
-    timeout 30 "$server" -w || "$server" -k || true
+    # Ends the server of this prefix alone, with whatever still runs in it.
+    [ -z "$server" ] || timeout 30 "$server" -k 2>/dev/null || true
     exit 0
 fi
 
@@ -61,6 +61,13 @@ if [ ! -f "$ready" ]; then
         fi
     ) 9>"$prefix.lock"
 fi
-[ "$mode" = init ] && exit 0
+if [ "$mode" = init ]; then
+    # A server kept warm, with Wine's own services already started by one
+    # trivial program, saves each test its start-up; programs started in
+    # parallel on a cold server were seen to stall for half a minute.
+    [ -z "$server" ] || "$server" -p30 2>/dev/null || true
+    timeout 60 "$loader" cmd /c exit >/dev/null 2>&1 || true
+    exit 0
+fi
 
 exec timeout --kill-after=10 "${VELMORA_WINE_TIMEOUT:-120}" "$loader" "$@"
