@@ -26,10 +26,10 @@ std::string joined(const std::vector<std::string>& ids) {
 
 }  // namespace
 
-SandboxGame::SandboxGame(Transcript& gameTranscript) : transcript(gameTranscript) {}
+SandboxGame::SandboxGame(Transcript& gameTranscript) : transcript(gameTranscript), answers(*this) {}
 
 void SandboxGame::run() {
-    velmora::IAP::setListener(this);
+    velmora::IAP::setListener(&answers);
     velmora::IAP::setOperationMode(1);
     transcript.line("-> setOperationMode(1)  test mode");
     int frames = 0;
@@ -38,11 +38,14 @@ void SandboxGame::run() {
         ++frames;
         std::this_thread::sleep_for(framePeriod);
     }
-    std::lock_guard<std::mutex> lock(mutex);
     std::ostringstream summary;
     summary << "game loop finished after " << frames << " frames; gems: " << shop.gems
             << ", purchases granted: " << shop.grantedPurchases.size();
     transcript.line(summary.str());
+}
+
+void SandboxGame::finish() {
+    answers.dispatch();
 }
 
 void SandboxGame::enter(Step next, std::chrono::milliseconds timeout) {
@@ -55,11 +58,9 @@ bool SandboxGame::timedOut() const {
 }
 
 void SandboxGame::frame() {
-    Shop seen;
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        seen = shop;
-    }
+    // The answers that arrived since the last frame, delivered here on the game thread.
+    answers.dispatch();
+    const Shop& seen = shop;
     switch (step) {
         case Step::Browse:
             transcript.line("-> getProductDetails(\"\")  the whole catalogue");
@@ -132,7 +133,6 @@ bool SandboxGame::grant(const std::string& itemId, const std::string& purchaseId
 void SandboxGame::onGetProducts(int code, const std::string& text,
                                 const std::vector<velmora::ProductVo>& products) {
     transcript.answer("onGetProducts", code, text, products);
-    std::lock_guard<std::mutex> lock(mutex);
     ++shop.productsAnswers;
     for (const velmora::ProductVo& product : products) {
         if (product.mConsumableYN) {
@@ -145,7 +145,6 @@ void SandboxGame::onGetProducts(int code, const std::string& text,
 void SandboxGame::onPayment(int code, const std::string& text,
                             const velmora::PurchaseVo& purchase) {
     transcript.answer("onPayment", code, text, purchase);
-    std::lock_guard<std::mutex> lock(mutex);
     ++shop.paymentAnswers;
     if (code != 0) {
         transcript.line("payment failed (code " + std::to_string(code) + "): nothing granted");
@@ -161,7 +160,6 @@ void SandboxGame::onPayment(int code, const std::string& text,
 void SandboxGame::onGetOwnedProducts(int code, const std::string& text,
                                      const std::vector<velmora::OwnedProductVo>& ownedProducts) {
     transcript.answer("onGetOwnedProducts", code, text, ownedProducts);
-    std::lock_guard<std::mutex> lock(mutex);
     ++shop.ownedAnswers;
     shop.consumablePurchaseIds.clear();
     for (const velmora::OwnedProductVo& owned : ownedProducts) {
@@ -181,7 +179,6 @@ void SandboxGame::onGetOwnedProducts(int code, const std::string& text,
 void SandboxGame::onConsumePurchasedItems(int code, const std::string& text,
                                           const std::vector<velmora::ConsumeVo>& results) {
     transcript.answer("onConsumePurchasedItems", code, text, results);
-    std::lock_guard<std::mutex> lock(mutex);
     ++shop.consumeAnswers;
 }
 

@@ -1,13 +1,13 @@
 #pragma once
 
 #include <chrono>
-#include <mutex>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "IAP.h"
 #include "IAPListener.h"
+#include "IAPQueuedListener.h"
 #include "Transcript.h"
 
 namespace sandbox {
@@ -16,17 +16,20 @@ namespace sandbox {
 // consumable with a pass-through parameter, lists what the user owns and
 // consumes the consumables, all from a frame-paced game loop.
 //
-// The game is its own store listener. Its callbacks run on the store's Java
-// thread, so they only print the answer and update the shared shop state
-// under a lock; the game loop reads that state once per frame and decides
-// what to ask next. Nothing in a callback blocks, throws, or keeps a
-// reference to the records it was given.
+// The game is its own store listener, but it registers an IAPQueuedListener
+// in its place: the store's Java thread only queues each answer, and every
+// frame begins by dispatching the queue, so the callbacks run on the game
+// thread and touch the shop state without a lock. Nothing in a callback
+// blocks, throws, or keeps a reference to the records it was given.
 class SandboxGame : public velmora::IAPListener {
   public:
     explicit SandboxGame(Transcript& transcript);
 
     // Runs the game loop until the shopping is done or has timed out.
     void run();
+    // Delivers the answers that arrived after the game loop ended; called
+    // once the store can send no more, before the listener is removed.
+    void finish();
 
     void onGetProducts(int code, const std::string& text,
                        const std::vector<velmora::ProductVo>& products) override;
@@ -39,7 +42,7 @@ class SandboxGame : public velmora::IAPListener {
   private:
     enum class Step { Browse, AwaitProducts, AwaitPayment, AwaitOwned, AwaitConsume, Drain, Done };
 
-    // What the answers have told the game so far; guarded by `mutex`.
+    // What the answers have told the game so far.
     struct Shop {
         int productsAnswers = 0;
         int paymentAnswers = 0;
@@ -52,16 +55,17 @@ class SandboxGame : public velmora::IAPListener {
     };
 
     void frame();
-    // Grants a purchase once; false when it was granted before. Needs `mutex`.
+    // Grants a purchase once; false when it was granted before.
     bool grant(const std::string& itemId, const std::string& purchaseId);
     void enter(Step next, std::chrono::milliseconds timeout);
     bool timedOut() const;
 
     Transcript& transcript;
-    std::mutex mutex;
-    Shop shop;
+    // Registered with IAP in the game's place; hands the answers to the game.
+    velmora::IAPQueuedListener answers;
 
-    // Game-loop state, touched by the game thread only.
+    // Touched by the game thread only, the callbacks included.
+    Shop shop;
     Step step = Step::Browse;
     std::chrono::steady_clock::time_point deadline;
 };

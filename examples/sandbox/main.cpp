@@ -73,7 +73,8 @@ int main(int argc, char** argv) {
         transcript.line("waiting for the store to deliver what is still due");
         // Leaving the scope destroys the VM, which waits for the store's thread.
     }
-    // No answer can be in delivery any more, so the listener may go.
+    // No answer can arrive any more: deliver the late ones, then the listener may go.
+    game.finish();
     velmora::IAP::removeListener();
     transcript.line("game over: clean exit");
     return 0;
