@@ -24,6 +24,18 @@ std::vector<Record> buildRecords(const json98::Json& answer) {
     return records;
 }
 
+// Looks the wrapper class and the method up anew on every request: nothing
+// is cached between requests. A class that cannot be found (or no VM yet)
+// ends the request at once; its lookup has already described and cleared the
+// Java error, which a second lookup would only describe again.
+template <typename... Args>
+void callWrapper(const char* method, const Args&... args) {
+    const jnicpp11::JavaClass wrapper = jnicpp11::JavaClass::getClass(wrapperClassPath);
+    if (wrapper) {
+        wrapper.staticCallVoid(method, args...);
+    }
+}
+
 }  // namespace
 
 IAPJniWrapper::IAPJniWrapper() : listener(nullptr) {}
@@ -92,29 +104,25 @@ void IAPJniWrapper::onConsumePurchasedItems(int code, const std::string& text,
     target->onConsumePurchasedItems(code, text, results);
 }
 
-// Each request looks the class and the method up anew: nothing is cached, so
-// a wrapper class loaded later, or reloaded, is always the one called.
 void IAPJniWrapper::setOperationMode(int mode) {
-    jnicpp11::JavaClass::getClass(wrapperClassPath).staticCallVoid("setOperationMode", mode);
+    callWrapper("setOperationMode", mode);
 }
 
 void IAPJniWrapper::getProductDetails(const std::string& itemIds) {
-    jnicpp11::JavaClass::getClass(wrapperClassPath).staticCallVoid("getProductDetails", itemIds);
+    callWrapper("getProductDetails", itemIds);
 }
 
 void IAPJniWrapper::getOwnedList(const std::string& productType) {
-    jnicpp11::JavaClass::getClass(wrapperClassPath).staticCallVoid("getOwnedList", productType);
+    callWrapper("getOwnedList", productType);
 }
 
 void IAPJniWrapper::startPayment(const std::string& itemId, const std::string& passThroughParam,
                                  bool showSuccessDialog) {
-    jnicpp11::JavaClass::getClass(wrapperClassPath)
-        .staticCallVoid("startPayment", itemId, passThroughParam, showSuccessDialog);
+    callWrapper("startPayment", itemId, passThroughParam, showSuccessDialog);
 }
 
 void IAPJniWrapper::consumePurchasedItems(std::string purchaseIds) {
-    jnicpp11::JavaClass::getClass(wrapperClassPath)
-        .staticCallVoid("consumePurchasedItems", purchaseIds);
+    callWrapper("consumePurchasedItems", purchaseIds);
 }
 
 }  // namespace velmora
