@@ -22,3 +22,4 @@ echo "== test"
 # shellcheck disable=SC2086
 ctest --test-dir "$build_dir" --output-on-failure -j "$jobs" --timeout 600 ${CTEST_ARGS:-}
 [ "${VELMORA_HOST_SUITE_ONLY:-0}" = 1 ] && exit 0
+tools/run-windows-tests.sh
