@@ -80,35 +80,42 @@ JNICPP11_PRIMITIVE_FAMILY(double, jdouble, Double);
 #undef JNICPP11_PRIMITIVE_FAMILY
 
 // Object results: the reference as JNI gives it, then converted by Adopt.
-template <typename R, R (*Adopt)(jobject)>
+template <typename R, R (*Adopt)(JNIEnv*, jobject)>
 struct ObjectFamily {
-    static R zero() { return Adopt(nullptr); }
+    static R zero() { return Adopt(nullptr, nullptr); }
     static R call(JNIEnv* env, jobject obj, jmethodID id, va_list args) {
-        return Adopt(env->CallObjectMethodV(obj, id, args));
+        return Adopt(env, env->CallObjectMethodV(obj, id, args));
     }
     static R staticCall(JNIEnv* env, jclass cls, jmethodID id, va_list args) {
-        return Adopt(env->CallStaticObjectMethodV(cls, id, args));
+        return Adopt(env, env->CallStaticObjectMethodV(cls, id, args));
     }
     static R field(JNIEnv* env, jobject obj, jfieldID id) {
-        return Adopt(env->GetObjectField(obj, id));
+        return Adopt(env, env->GetObjectField(obj, id));
     }
     static R staticField(JNIEnv* env, jclass cls, jfieldID id) {
-        return Adopt(env->GetStaticObjectField(cls, id));
+        return Adopt(env, env->GetStaticObjectField(cls, id));
     }
 };
 
 // The caller owns the bare local reference.
-inline jobject adoptRaw(jobject ref) {
+inline jobject adoptRaw(JNIEnv*, jobject ref) {
     return ref;
 }
-inline JavaObject adoptObject(jobject ref) {
+inline JavaObject adoptObject(JNIEnv*, jobject ref) {
     return JavaObject(ref);
 }
-inline JavaArray<JavaObject> adoptArray(jobject ref) {
+inline JavaArray<JavaObject> adoptArray(JNIEnv*, jobject ref) {
     return JavaArray<JavaObject>(ref);
 }
 // The text, "" for a null string; the local reference is deleted once read.
-inline std::string adoptString(jobject ref) {
+// The JNI wants a call's exception state queried before the next JNI step
+// (-Xcheck:jni warns otherwise); the query leaves the exception pending for
+// the public call's check, and a call that threw gave null, which is not read.
+inline std::string adoptString(JNIEnv* env, jobject ref) {
+    if (ref && env->ExceptionCheck()) {
+        env->DeleteLocalRef(ref);
+        return std::string();
+    }
     return fromJString(static_cast<jstring>(ref), std::string(), true);
 }
 

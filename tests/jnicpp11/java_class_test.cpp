@@ -1,0 +1,142 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "jnicpp11_test_util.h"
+
+namespace {
+
+using jnicpp11::JavaClass;
+using jnicpp11::Jni;
+using jnicpp11_test::kFixture;
+using jnicpp11_test::kMissingClass;
+using jnicpp11_test::StderrCapture;
+
+// A local reference to java.lang.String's class, deleted with the holder.
+struct LocalStringClass {
+    JNIEnv* env = Jni::getEnv();
+    jclass cls = env->FindClass("java/lang/String");
+    ~LocalStringClass() { env->DeleteLocalRef(cls); }
+};
+
+TEST(JavaClassTest, ResolutionStatesBeforeAndAfterGetJClass) {
+    LocalStringClass string;
+    const struct {
+        const char* what;
+        std::function<JavaClass()> make;
+        bool resolvedBefore;
+        bool resolvedAfter;
+        const char* classPath;
+    } cases[] = {
+        {"invalid", [] { return JavaClass(nullptr); }, false, false, "java/lang/Object"},
+        {"named", [] { return JavaClass("java/lang/String"); }, false, true, "java/lang/String"},
+        {"named, no such class", [] { return JavaClass(kMissingClass); }, false, false,
+         kMissingClass},
+        {"looked up", [] { return JavaClass::getClass("java/lang/String"); }, true, true,
+         "java/lang/String"},
+        {"looked up, no such class", [] { return JavaClass::getClass(kMissingClass); }, false,
+         false, kMissingClass},
+        {"from a reference", [&] { return JavaClass(string.cls); }, true, true, "java/lang/String"},
+        {"from a reference and a path", [&] { return JavaClass(string.cls, "given/Path"); }, true,
+         true, "given/Path"},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.what);
+        const JavaClass cls = row.make();
+        EXPECT_EQ(static_cast<bool>(cls), row.resolvedBefore);
+        EXPECT_EQ(cls == nullptr, !row.resolvedBefore);
+        EXPECT_EQ(cls.getJClass() != nullptr, row.resolvedAfter);
+        EXPECT_EQ(static_cast<bool>(cls), row.resolvedAfter);
+        EXPECT_EQ(cls.getClassPath(), row.classPath);
+        EXPECT_EQ(cls.getTypeSignature(), "L" + std::string(row.classPath) + ";");
+        EXPECT_FALSE(Jni::getEnv()->ExceptionCheck());
+    }
+}
+
+TEST(JavaClassTest, UnresolvedNamedClassRepeatsTheLookupEachTime) {
+    StderrCapture err;
+    const JavaClass cls = JavaClass::getClass(kMissingClass);
+    EXPECT_EQ(cls.getJClass(), nullptr);
+    EXPECT_EQ(cls.getJClass(), nullptr);
+    EXPECT_EQ(cls.checkAndGetEnv(), Jni::getEnv());
+    EXPECT_FALSE(cls);
+    EXPECT_EQ(err.count("java.lang.NoClassDefFoundError: com/velmora/jnitest/Missing"), 4);
+}
+
+TEST(JavaClassTest, CheckAndGetEnvResolvesANamedClass) {
+    const JavaClass cls("java/util/ArrayList");
+    EXPECT_EQ(cls.checkAndGetEnv(), Jni::getEnv());
+    EXPECT_TRUE(cls);
+    EXPECT_EQ(cls.getTypeSignature(), "Ljava/util/ArrayList;");
+}
+
+TEST(JavaClassTest, ClassPathOfAResolvedHandleIsAskedOfJavaOnceAndLogged) {
+    LocalStringClass string;
+    const JavaClass cls(string.cls);
+    android_log::LogCapture log;
+    EXPECT_EQ(cls.getClassPath(), "java/lang/String");
+    EXPECT_EQ(cls.getClassPath(), "java/lang/String");
+    const JavaClass copy = cls;
+    EXPECT_EQ(copy.getClassPath(), "java/lang/String");
+    EXPECT_EQ(jnicpp11_test::messages(log, ANDROID_LOG_DEBUG),
+              std::vector<std::string>{"java/lang/Class getName result: java/lang/String"});
+}
+
+TEST(JavaClassTest, ClassPathOfANestedClassUsesSlashes) {
+    const JavaClass cls = JavaClass::getClass("java/util/Map$Entry");
+    EXPECT_EQ(JavaClass(cls.getJClass()).getClassPath(), "java/util/Map$Entry");
+}
+
+// The last copy deletes the global reference through the releasing thread's
+// environment: released on a fresh native thread, the release attaches that
+// thread. A second deletion of the same reference would be a fatal
+// -Xcheck:jni error.
+TEST(JavaClassTest, CopiesShareOneGlobalReferenceThatTheLastCopyDeletes) {
+    JavaClass first = JavaClass::getClass(kFixture);
+    JavaClass second = first;
+    JavaClass assigned(kMissingClass);
+    assigned = first;
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second.getJClass(), first.getJClass());
+    EXPECT_EQ(assigned.getJClass(), first.getJClass());
+    EXPECT_EQ(assigned.getClassPath(), kFixture);
+
+    first = JavaClass(nullptr);
+    assigned = JavaClass(nullptr);
+    JNIEnv* env = Jni::getEnv();
+    EXPECT_EQ(env->GetObjectRefType(second.getJClass()), JNIGlobalRefType);
+    EXPECT_TRUE(env->IsAssignableFrom(second.getJClass(), second.getJClass()));
+
+    bool attachedByRelease = false;
+    jnicpp11_test::runOnNativeThread([&] {
+        JNIEnv* unattached = nullptr;
+        ASSERT_EQ(
+            velmora_test::jvm()->GetEnv(reinterpret_cast<void**>(&unattached), JNI_VERSION_1_4),
+            JNI_EDETACHED);
+        second = JavaClass(nullptr);
+        JNIEnv* now = nullptr;
+        attachedByRelease =
+            velmora_test::jvm()->GetEnv(reinterpret_cast<void**>(&now), JNI_VERSION_1_4) == JNI_OK;
+    });
+    EXPECT_TRUE(attachedByRelease);
+}
+
+TEST(JavaClassTest, ResolvedHandleCanBeUsedOnAnotherThread) {
+    const JavaClass fixture = JavaClass::getClass(kFixture);
+    jnicpp11_test::runOnNativeThread([copy = fixture] {
+        copy.staticCallVoid("take", 11);
+        EXPECT_EQ(jnicpp11_test::fixtureLast(), "I:11");
+    });
+}
+
+TEST(JavaClassTest, NewObjectOwnsTheInstanceAndSharesTheClass) {
+    const JavaClass builder = JavaClass::getClass("java/lang/StringBuilder");
+    const jnicpp11::JavaObject created = builder.newObject(std::string("ab"));
+    ASSERT_TRUE(created);
+    EXPECT_EQ(created.getJClass(), builder.getJClass());
+    EXPECT_EQ(created.call("toString", std::string()), "ab");
+    EXPECT_EQ(created.call("length", 0), 2);
+}
+
+}  // namespace
