@@ -1,0 +1,524 @@
+// The JNI entry points inside a real VM. The library is loaded by the wrapper
+// double's static initialiser (System.loadLibrary), so the VM runs JNI_OnLoad
+// and binds the four native methods by name; this binary links the same
+// libVelmoraIAP.so and sees the same bridge.
+//
+// Where a test must watch the strings being borrowed and given back, it calls
+// an entry point itself with a spying JNIEnv: a copy of the VM's own function
+// table whose string and exception functions count and forward to the real
+// environment of this thread.
+
+#include <android/log.h>
+#include <android_log_capture.h>
+#include <gtest/gtest.h>
+#include <jni.h>
+
+#include <array>
+#include <atomic>
+#include <climits>
+#include <map>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <unistd.h>
+
+#include "IAP.h"
+#include "allocation_probe.h"
+#include "java_probe.h"
+#include "jnicpp11.h"
+#include "recording_listener.h"
+#include "store_answers.h"
+#include "support/jvm_test_environment.h"
+
+extern "C" {
+JNIEXPORT jint JNICALL JNI_OnLoad(JavaVM* vm, void* reserved);
+JNIEXPORT void JNICALL Java_com_velmora_android_sdk_iap_lib_VelmoraIAPWrapper_nativeOnGetProducts(
+    JNIEnv*, jclass, jint, jstring, jstring);
+JNIEXPORT void JNICALL
+Java_com_velmora_android_sdk_iap_lib_VelmoraIAPWrapper_nativeOnGetOwnedProducts(JNIEnv*, jclass,
+                                                                                jint, jstring,
+                                                                                jstring);
+JNIEXPORT void JNICALL Java_com_velmora_android_sdk_iap_lib_VelmoraIAPWrapper_nativeOnPayment(
+    JNIEnv*, jclass, jint, jstring, jstring);
+JNIEXPORT void JNICALL
+Java_com_velmora_android_sdk_iap_lib_VelmoraIAPWrapper_nativeOnConsumePurchasedItems(JNIEnv*,
+                                                                                     jclass, jint,
+                                                                                     jstring,
+                                                                                     jstring);
+}
+
+namespace {
+
+using android_log::LogLine;
+using velmora::IAP;
+using Slot = RecordingListener::Slot;
+
+const char* const libraryTag = "VelmoraIAP_Native";
+
+// The library is loaded once per process, with the log captured meanwhile.
+const std::vector<LogLine>& linesLoggedWhileLoading() {
+    static const std::vector<LogLine> lines = [] {
+        android_log::LogCapture capture;
+        java_probe::loadLibrary();
+        return capture.lines();
+    }();
+    return lines;
+}
+
+using EntryPoint = void (*)(JNIEnv*, jclass, jint, jstring, jstring);
+
+struct Entry {
+    const char* kind;  // as the Java probe names it
+    Slot slot;
+    EntryPoint call;
+};
+
+const Entry entries[] = {
+    {"products", RecordingListener::products,
+     &Java_com_velmora_android_sdk_iap_lib_VelmoraIAPWrapper_nativeOnGetProducts},
+    {"owned", RecordingListener::owned,
+     &Java_com_velmora_android_sdk_iap_lib_VelmoraIAPWrapper_nativeOnGetOwnedProducts},
+    {"payment", RecordingListener::payment,
+     &Java_com_velmora_android_sdk_iap_lib_VelmoraIAPWrapper_nativeOnPayment},
+    {"consume", RecordingListener::consume,
+     &Java_com_velmora_android_sdk_iap_lib_VelmoraIAPWrapper_nativeOnConsumePurchasedItems},
+};
+
+const Entry& entry(Slot slot) {
+    return entries[slot - 1];
+}
+
+std::vector<LogLine> errorLines(const android_log::LogCapture& capture) {
+    std::vector<LogLine> errors;
+    for (const LogLine& line : capture.lines(libraryTag)) {
+        if (line.priority == ANDROID_LOG_ERROR) {
+            errors.push_back(line);
+        }
+    }
+    return errors;
+}
+
+class ThrowingListener : public velmora::IAPListener {
+  public:
+    enum What { standardException, otherException };
+    explicit ThrowingListener(What thrown) : what(thrown) {}
+
+    void onGetProducts(int, const std::string&, const std::vector<velmora::ProductVo>&) override {
+        raise();
+    }
+    void onGetOwnedProducts(int, const std::string&,
+                            const std::vector<velmora::OwnedProductVo>&) override {
+        raise();
+    }
+    void onPayment(int, const std::string&, const velmora::PurchaseVo&) override { raise(); }
+    void onConsumePurchasedItems(int, const std::string&,
+                                 const std::vector<velmora::ConsumeVo>&) override {
+        raise();
+    }
+
+    std::atomic<int> raised{0};
+
+  private:
+    void raise() {
+        ++raised;
+        if (what == standardException) {
+            throw std::runtime_error("listener broke");
+        }
+        throw 42;
+    }
+
+    const What what;
+};
+
+// Counts calls without allocating, for the allocation failure sweep.
+class CountingListener : public velmora::IAPListener {
+  public:
+    void onGetProducts(int, const std::string&, const std::vector<velmora::ProductVo>&) override {
+        ++calls;
+    }
+    void onGetOwnedProducts(int, const std::string&,
+                            const std::vector<velmora::OwnedProductVo>&) override {
+        ++calls;
+    }
+    void onPayment(int, const std::string&, const velmora::PurchaseVo&) override { ++calls; }
+    void onConsumePurchasedItems(int, const std::string&,
+                                 const std::vector<velmora::ConsumeVo>&) override {
+        ++calls;
+    }
+
+    std::atomic<int> calls{0};
+};
+
+// A JNIEnv for this thread that records every string borrowed and given back
+// and can make GetStringUTFChars fail for one string, as a VM out of memory
+// does: null, with an OutOfMemoryError pending. It allocates nothing.
+class SpyEnv {
+  public:
+    SpyEnv() : real(java_probe::env()), table(*real->functions) {
+        table.GetStringUTFChars = &getChars;
+        table.ReleaseStringUTFChars = &release;
+        table.ExceptionCheck = &exceptionCheck;
+        table.ExceptionDescribe = &exceptionDescribe;
+        table.ExceptionClear = &exceptionClear;
+        env.functions = &table;
+        env.spy = this;
+    }
+    SpyEnv(const SpyEnv&) = delete;
+    SpyEnv& operator=(const SpyEnv&) = delete;
+
+    JNIEnv* get() { return &env; }
+
+    void failFor(jstring string) { failing = string; }
+
+    int gets = 0;
+    int nullGets = 0;
+    int releases = 0;
+    std::array<jstring, 4> released{};
+    std::array<std::pair<jstring, const char*>, 4> borrowed{};
+
+    int outstanding() const {
+        int count = 0;
+        for (const auto& b : borrowed) {
+            count += b.second != nullptr ? 1 : 0;
+        }
+        return count;
+    }
+
+  private:
+    // What the entry points are handed: an environment that knows its spy.
+    struct SpiedEnv : JNIEnv {
+        SpyEnv* spy;
+    };
+
+    static SpyEnv& of(JNIEnv* e) { return *static_cast<SpiedEnv*>(e)->spy; }
+
+    static const char* JNICALL getChars(JNIEnv* e, jstring string, jboolean* isCopy) {
+        SpyEnv& spy = of(e);
+        ++spy.gets;
+        if (string == nullptr) {
+            ++spy.nullGets;
+            return nullptr;
+        }
+        if (string == spy.failing) {
+            const jclass oom = spy.real->FindClass("java/lang/OutOfMemoryError");
+            spy.real->ThrowNew(oom, "no memory for the string's bytes");
+            spy.real->DeleteLocalRef(oom);
+            return nullptr;
+        }
+        const char* chars = spy.real->GetStringUTFChars(string, isCopy);
+        for (auto& b : spy.borrowed) {
+            if (b.second == nullptr) {
+                b = {string, chars};
+                break;
+            }
+        }
+        return chars;
+    }
+
+    static void JNICALL release(JNIEnv* e, jstring string, const char* chars) {
+        SpyEnv& spy = of(e);
+        if (spy.releases < static_cast<int>(spy.released.size())) {
+            spy.released[spy.releases] = string;
+        }
+        ++spy.releases;
+        for (auto& b : spy.borrowed) {
+            if (b.first == string && b.second == chars) {
+                b = {nullptr, nullptr};
+            }
+        }
+        spy.real->ReleaseStringUTFChars(string, chars);
+    }
+
+    static jboolean JNICALL exceptionCheck(JNIEnv* e) { return of(e).real->ExceptionCheck(); }
+    static void JNICALL exceptionDescribe(JNIEnv* e) { of(e).real->ExceptionDescribe(); }
+    static void JNICALL exceptionClear(JNIEnv* e) { of(e).real->ExceptionClear(); }
+
+    SpiedEnv env;
+    JNIEnv* const real;
+    JNINativeInterface_ table;
+    jstring failing = nullptr;
+};
+
+class EntryTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        linesLoggedWhileLoading();
+        IAP::setListener(&listener);
+    }
+    void TearDown() override {
+        IAP::removeListener();
+        EXPECT_FALSE(java_probe::env()->ExceptionCheck());
+    }
+
+    RecordingListener listener;
+};
+
+TEST(LoadTest, LoadingTheLibraryLogsOneDebugLineAndStoresTheVm) {
+    const std::vector<LogLine>& lines = linesLoggedWhileLoading();
+    std::vector<LogLine> ours;
+    for (const LogLine& line : lines) {
+        if (line.tag == libraryTag) {
+            ours.push_back(line);
+        }
+    }
+    ASSERT_EQ(ours.size(), 1u);
+    EXPECT_EQ(ours[0].priority, ANDROID_LOG_DEBUG);
+    EXPECT_EQ(ours[0].message, "Velmora IAP loaded: AAR version");
+    EXPECT_EQ(jnicpp11::Jni::getJvm(), velmora_test::jvm());
+}
+
+// Run in a fresh process (the death test re-executes the binary with its own
+// VM), where this is the library's only load.
+TEST(LoadDeathTest, TheLoadHookReportsJniVersionOnePointFour) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(_exit(JNI_OnLoad(velmora_test::jvm(), nullptr) == 65540 ? 0 : 1),
+                ::testing::ExitedWithCode(0), "");
+}
+
+struct JavaAnswer {
+    const char* name;
+    Slot slot;
+    int code;
+    std::optional<std::u16string> text;  // nullopt: a null String
+    std::optional<std::string> json;     // UTF-8; nullopt: a null String
+    std::string expectedText;            // UTF-8
+    std::size_t records;
+};
+
+const JavaAnswer javaAnswers[] = {
+    {"payment of an empty object", RecordingListener::payment, 7, u"x", "{}", "x", 1},
+    {"products", RecordingListener::products, 0, u"", store_answers::products, "", 2},
+    {"owned, text outside ASCII", RecordingListener::owned, -3, u"\u00e9\u20ac",
+     store_answers::owned, "\xC3\xA9\xE2\x82\xAC", 1},
+    {"consume, emoji text", RecordingListener::consume, INT_MIN, u"ok \U0001F600",
+     store_answers::consumed, "ok \xF0\x9F\x98\x80", 3},
+    {"payment, zero character in the text", RecordingListener::payment, INT_MAX,
+     std::u16string(u"a\0b", 3), store_answers::payment, std::string("a\0b", 3), 1},
+    {"products, null strings", RecordingListener::products, 1, std::nullopt, std::nullopt, "", 0},
+    {"payment, null JSON", RecordingListener::payment, 2, u"t", std::nullopt, "t", 1},
+};
+
+TEST_F(EntryTest, AnswersFromJavaReachTheirSlotWithCodeAndTextAsUtf8) {
+    for (const JavaAnswer& a : javaAnswers) {
+        SCOPED_TRACE(a.name);
+        RecordingListener recorder;
+        IAP::setListener(&recorder);
+        std::optional<java_probe::LocalString> text;
+        std::optional<java_probe::LocalString> json;
+        if (a.text) {
+            text.emplace(*a.text);
+        }
+        if (a.json) {
+            json.emplace(*a.json);
+        }
+        java_probe::deliver(entry(a.slot).kind, a.code, text ? &*text : nullptr,
+                            json ? &*json : nullptr);
+        const std::vector<RecordingListener::Call> calls = recorder.calls();
+        ASSERT_EQ(calls.size(), 1u);
+        EXPECT_EQ(calls[0].slot, a.slot);
+        EXPECT_EQ(calls[0].code, a.code);
+        EXPECT_EQ(calls[0].text, a.expectedText);
+        EXPECT_EQ(calls[0].size(), a.records);
+        if (calls[0].purchase && a.json && *a.json == "{}") {
+            EXPECT_EQ(calls[0].purchase->mItemId, "");
+            EXPECT_EQ(calls[0].purchase->mPurchaseDate, 0);
+        }
+    }
+}
+
+// GetStringUTFChars writes a character beyond U+FFFF as two encoded
+// surrogates; the game must get the character's UTF-8 form.
+TEST_F(EntryTest, EmojiProductNameReachesTheListenerAsStandardUtf8) {
+    const java_probe::LocalString text(u"");
+    const java_probe::LocalString json(std::string(store_answers::products));
+    java_probe::deliver("products", 0, &text, &json);
+    const std::vector<RecordingListener::Call> calls = listener.calls();
+    ASSERT_EQ(calls.size(), 1u);
+    ASSERT_EQ(calls[0].products.size(), 2u);
+    EXPECT_EQ(calls[0].products[0].mItemName, store_answers::gemName);
+    EXPECT_EQ(calls[0].products[0].mItemName.substr(0, 4), "\xF0\x9F\x92\x8E");
+}
+
+TEST_F(EntryTest, ListenerExceptionsStopAtTheBoundaryWhenJavaDelivers) {
+    const std::pair<ThrowingListener::What, const char*> cases[] = {
+        {ThrowingListener::standardException, "listener broke"},
+        {ThrowingListener::otherException, "unknown exception"},
+    };
+    for (const auto& [thrown, logged] : cases) {
+        for (const Entry& e : entries) {
+            SCOPED_TRACE(std::string(e.kind) + ", " + logged);
+            ThrowingListener throwing(thrown);
+            IAP::setListener(&throwing);
+            android_log::LogCapture capture;
+            const java_probe::LocalString text(u"t");
+            const java_probe::LocalString json(u"[{}]");
+            java_probe::deliver(e.kind, 1, &text, &json);
+            EXPECT_EQ(throwing.raised, 1);
+            const std::vector<LogLine> errors = errorLines(capture);
+            ASSERT_EQ(errors.size(), 1u);
+            EXPECT_NE(errors[0].message.find(logged), std::string::npos) << errors[0].message;
+        }
+    }
+    IAP::setListener(&listener);
+}
+
+enum class ListenerKind { recording, none, throwsStandard, throwsOther };
+enum class StringKind { text, null, unavailable };
+
+struct BorrowCase {
+    const char* name;
+    ListenerKind listenerKind;
+    StringKind first;
+    StringKind second;
+    int calls;   // listener calls
+    int errors;  // ERROR lines at the boundary
+};
+
+const BorrowCase borrowCases[] = {
+    {"delivered", ListenerKind::recording, StringKind::text, StringKind::text, 1, 0},
+    {"dropped without a listener", ListenerKind::none, StringKind::text, StringKind::text, 0, 0},
+    {"listener throws std::exception", ListenerKind::throwsStandard, StringKind::text,
+     StringKind::text, 1, 1},
+    {"listener throws something else", ListenerKind::throwsOther, StringKind::text,
+     StringKind::text, 1, 1},
+    {"first string null", ListenerKind::recording, StringKind::null, StringKind::text, 1, 0},
+    {"second string null", ListenerKind::recording, StringKind::text, StringKind::null, 1, 0},
+    {"both strings null", ListenerKind::recording, StringKind::null, StringKind::null, 1, 0},
+    {"first string's bytes unavailable", ListenerKind::recording, StringKind::unavailable,
+     StringKind::text, 1, 0},
+    {"second string's bytes unavailable", ListenerKind::recording, StringKind::text,
+     StringKind::unavailable, 1, 0},
+};
+
+TEST_F(EntryTest, BorrowedStringsAreGivenBackInOrderOnEveryPath) {
+    for (const BorrowCase& c : borrowCases) {
+        for (const Entry& e : entries) {
+            SCOPED_TRACE(std::string(c.name) + ", " + e.kind);
+            RecordingListener recorder;
+            ThrowingListener throwsStandard(ThrowingListener::standardException);
+            ThrowingListener throwsOther(ThrowingListener::otherException);
+            switch (c.listenerKind) {
+                case ListenerKind::recording:
+                    IAP::setListener(&recorder);
+                    break;
+                case ListenerKind::none:
+                    IAP::removeListener();
+                    break;
+                case ListenerKind::throwsStandard:
+                    IAP::setListener(&throwsStandard);
+                    break;
+                case ListenerKind::throwsOther:
+                    IAP::setListener(&throwsOther);
+                    break;
+            }
+            const java_probe::LocalString firstString(u"first \u00e9");
+            const java_probe::LocalString secondString(u"[{\"mPurchaseId\":\"p\"}]");
+            SpyEnv spy;
+            const jstring first = c.first == StringKind::null ? nullptr : firstString.get();
+            const jstring second = c.second == StringKind::null ? nullptr : secondString.get();
+            if (c.first == StringKind::unavailable) {
+                spy.failFor(first);
+            }
+            if (c.second == StringKind::unavailable) {
+                spy.failFor(second);
+            }
+            const int unavailable =
+                (c.first == StringKind::unavailable) + (c.second == StringKind::unavailable);
+
+            android_log::LogCapture capture;
+            const std::string described =
+                java_probe::captureErr([&] { e.call(spy.get(), nullptr, 5, first, second); });
+
+            EXPECT_EQ(spy.nullGets, 0) << "GetStringUTFChars called with a null string";
+            EXPECT_EQ(spy.outstanding(), 0);
+            EXPECT_EQ(spy.releases, spy.gets - unavailable);
+            if (spy.releases == 2) {
+                EXPECT_EQ(spy.released[0], first);
+                EXPECT_EQ(spy.released[1], second);
+            }
+            EXPECT_EQ(java_probe::occurrences(described, "OutOfMemoryError"),
+                      static_cast<std::size_t>(unavailable));
+            EXPECT_EQ(static_cast<int>(errorLines(capture).size()), c.errors);
+            EXPECT_EQ(static_cast<int>(recorder.calls().size() + throwsStandard.raised +
+                                       throwsOther.raised),
+                      c.calls);
+            for (const RecordingListener::Call& call : recorder.calls()) {
+                EXPECT_EQ(call.code, 5);
+                EXPECT_EQ(call.text, c.first == StringKind::text ? "first \xC3\xA9" : "");
+                if (e.slot == RecordingListener::consume) {
+                    EXPECT_EQ(call.consumed.size(), c.second == StringKind::text ? 1u : 0u);
+                }
+            }
+        }
+    }
+    IAP::setListener(&listener);
+}
+
+TEST_F(EntryTest, AnAllocationFailureAnywhereInAnAnswerStopsAtTheBoundary) {
+    CountingListener counting;
+    IAP::setListener(&counting);
+    for (const Entry& e : entries) {
+        const java_probe::LocalString text(u"code \u00e9 \U0001F600");
+        const java_probe::LocalString json(
+            std::string(e.slot == RecordingListener::payment   ? store_answers::payment
+                        : e.slot == RecordingListener::owned   ? store_answers::owned
+                        : e.slot == RecordingListener::consume ? store_answers::consumed
+                                                               : store_answers::products));
+        long allocations = 0;
+        {
+            SpyEnv spy;
+            allocation_probe::Scope probe;
+            e.call(spy.get(), nullptr, 0, text.get(), json.get());
+            allocations = probe.count();
+        }
+        ASSERT_EQ(counting.calls.exchange(0), 1);
+        ASSERT_GT(allocations, 0);
+        for (long failAt = 1; failAt <= allocations; ++failAt) {
+            SCOPED_TRACE(std::string(e.kind) + ", allocation " + std::to_string(failAt));
+            SpyEnv spy;
+            android_log::LogCapture capture;
+            bool failed = false;
+            {
+                allocation_probe::Scope probe(failAt);
+                e.call(spy.get(), nullptr, 0, text.get(), json.get());
+                failed = probe.failed();
+            }
+            EXPECT_TRUE(failed);
+            EXPECT_EQ(counting.calls.exchange(0), 0);
+            EXPECT_EQ(spy.outstanding(), 0);
+            EXPECT_EQ(spy.releases, 2);
+            const std::vector<LogLine> errors = errorLines(capture);
+            ASSERT_EQ(errors.size(), 1u);
+            EXPECT_NE(errors[0].message.find("bad_alloc"), std::string::npos);
+        }
+    }
+    IAP::setListener(&listener);
+}
+
+TEST_F(EntryTest, AnswersFromManyJavaThreadsAtOnceAreEachDeliveredOnce) {
+    constexpr int threadCount = 8;
+    constexpr int answersPerThread = 40;
+    java_probe::deliverFromThreads(threadCount, answersPerThread,
+                                   {store_answers::products, store_answers::owned,
+                                    store_answers::payment, store_answers::consumed});
+    const std::vector<RecordingListener::Call> calls = listener.calls();
+    ASSERT_EQ(calls.size(), static_cast<std::size_t>(threadCount * answersPerThread));
+    const std::size_t expectedRecords[] = {2, 1, 1, 3};
+    std::map<int, int> deliveries;
+    for (const RecordingListener::Call& call : calls) {
+        ++deliveries[call.code];
+        EXPECT_EQ(call.slot, static_cast<Slot>(call.code % 4 + 1));
+        EXPECT_EQ(call.text, std::to_string(call.code));
+        EXPECT_EQ(call.size(), expectedRecords[call.code % 4]);
+        EXPECT_NE(call.thread, std::this_thread::get_id());
+    }
+    ASSERT_EQ(deliveries.size(), static_cast<std::size_t>(threadCount * answersPerThread));
+    for (const auto& [code, count] : deliveries) {
+        EXPECT_EQ(count, 1) << "answer " << code;
+    }
+}
+
+}  // namespace
