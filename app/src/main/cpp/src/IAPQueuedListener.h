@@ -26,8 +26,10 @@ namespace velmora {
 //
 // Ownership: the wrapped listener belongs to the game and must outlive this
 // object; this object must stay registered only while it lives, so remove it
-// from IAP (or replace it) before destroying it. Answers still queued when it
-// is destroyed are dropped without reaching the wrapped listener.
+// from IAP (or replace it) before destroying it, and, as for any listener,
+// only while no answer is in delivery (see IAPListener). Answers still queued
+// when it is destroyed are dropped without reaching the wrapped listener.
+// dispatch() must not run on one thread while another destroys the object.
 //
 // Threads: the four listener operations may be called from any number of
 // threads at once; they only copy the answer and append it under a short
