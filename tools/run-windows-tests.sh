@@ -39,17 +39,17 @@ log="$build_dir/windows-tests.log"
 
 echo "== configure ($build_dir, Windows x64 cross build)"
 mkdir -p "$build_dir"
-timeout 300 cmake -S windows -B "$build_dir" -G Ninja \
+timeout 120 cmake -S windows -B "$build_dir" -G Ninja \
     -DCMAKE_TOOLCHAIN_FILE="$velmora_root/cmake/toolchains/mingw-w64-x86_64.cmake" \
     -DVELMORA_WARNINGS_AS_ERRORS="$werror" >/dev/null
 echo "== build"
-timeout 1200 cmake --build "$build_dir" -j "$jobs"
+timeout 600 cmake --build "$build_dir" -j "$jobs"
 echo "== Wine prefix"
 prefix="$(sed -n 's/^VELMORA_WINEPREFIX:PATH=//p' "$build_dir/CMakeCache.txt")"
 windows/wine-run.sh --init "$prefix"
 echo "== test (under Wine)"
 status=0
-timeout 900 ctest --test-dir "$build_dir" --output-on-failure -j "$jobs" --timeout 300 2>&1 |
+timeout 300 ctest --test-dir "$build_dir" --output-on-failure -j "$jobs" --timeout 180 2>&1 |
     tee "$log" || status=$?
 windows/wine-run.sh --stop "$prefix"
 
