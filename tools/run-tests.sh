@@ -21,5 +21,8 @@ cmake --build "$build_dir" -j "$jobs"
 echo "== test"
 # shellcheck disable=SC2086
 ctest --test-dir "$build_dir" --output-on-failure -j "$jobs" --timeout 600 ${CTEST_ARGS:-}
-[ "${VELMORA_HOST_SUITE_ONLY:-0}" = 1 ] && exit 0
+if [ "${VELMORA_HOST_SUITE_ONLY:-0}" = 1 ]; then
+    exit 0
+fi
+
 tools/run-windows-tests.sh
