@@ -2,6 +2,8 @@
 # game and the VM use is exported, what is file-local or internal is not.
 #   cmake -DLIBRARY=<path> -DNM=<nm> -P check_exports.cmake
 
+cmake_minimum_required(VERSION 3.16)
+
 execute_process(COMMAND ${NM} -D -C --defined-only ${LIBRARY}
     OUTPUT_VARIABLE symbols RESULT_VARIABLE result)
 if(NOT result EQUAL 0)
