@@ -25,4 +25,5 @@ if [ "${VELMORA_HOST_SUITE_ONLY:-0}" = 1 ]; then
     exit 0
 fi
 
+tools/check-android-headers.sh
 tools/run-windows-tests.sh

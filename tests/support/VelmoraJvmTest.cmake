@@ -21,6 +21,10 @@
 #                 a test that checks the layer before it has a VM).
 #   JVM_OPTIONS   further -X / -D options for this binary's VM.
 #
+# velmora_jvm_test_properties(<test>) gives a further add_test() of such a
+# binary the same failure patterns and sanitizer environment;
+# velmora_jvm_test_sanitizer_environment(<test>) the environment alone.
+#
 # Inside the tests, tests/support/jvm_test_environment.h gives the VM and the
 # main thread's JNIEnv. The CTest test fails when the VM prints any JNI
 # warning or fatal error (-Xcheck:jni), including its warning about local
@@ -83,10 +87,16 @@ function(velmora_jvm_test_properties test)
     # about local references beyond the frame's capacity.
     set_tests_properties(${test} PROPERTIES FAIL_REGULAR_EXPRESSION
         "WARNING in native method;FATAL ERROR in native method;WARNING: JNI local refs")
+    velmora_jvm_test_sanitizer_environment(${test})
+endfunction()
+
+# velmora_jvm_test_sanitizer_environment(<test>): in sanitizer builds, the
+# ASan/UBSan options a process running the VM needs (see README.md here).
+function(velmora_jvm_test_sanitizer_environment test)
     if(VELMORA_SANITIZE)
         # The VM handles SIGSEGV itself (implicit null checks, safepoint
         # polls), which ASan must leave to it; LSan cannot see through the
-        # VM's own heap. See README.md beside this file.
+        # VM's own heap.
         set_tests_properties(${test} PROPERTIES ENVIRONMENT
             "ASAN_OPTIONS=handle_segv=0:allow_user_segv_handler=1:detect_leaks=0;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
     endif()
