@@ -1,0 +1,203 @@
+// Requests and answers through a real Java VM (OpenJDK, embedded here through
+// the invocation API), each against raw JNI doing the least that the same
+// traffic needs. The VM loads libVelmoraIAP itself, as the store does, when
+// the benchmarks' wrapper class is first used.
+//
+//   jni/request/library   IAP::getProductDetails from a native thread
+//   jni/request/raw       cached class and method, NewStringUTF, the call,
+//                         ExceptionCheck, DeleteLocalRef
+//   jni/answer/library    Java calls nativeOnGetProducts with a 10-product
+//                         answer; the library parses and builds the records
+//   jni/answer/raw        Java calls a native method that takes the strings'
+//                         bytes and builds the same records with json98
+//
+// Answers are timed a batch at a time (one JNI call into a Java loop);
+// calls_per_iteration says how many entry-point calls one iteration holds.
+
+#include <benchmark/benchmark.h>
+#include <jni.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "IAP.h"
+#include "IAPListener.h"
+#include "IAPRecords.h"
+#include "json98.h"
+#include "store_answers.h"
+
+#ifndef VELMORA_BENCH_CLASS_PATH
+#error "VELMORA_BENCH_CLASS_PATH must name the benchmark's jar"
+#endif
+#ifndef VELMORA_BENCH_LIBRARY_PATH
+#error "VELMORA_BENCH_LIBRARY_PATH must name the directory of libVelmoraIAP"
+#endif
+
+namespace {
+
+const int answersPerIteration = 100;
+const char* const itemIds = "com.velmora.game.item_000001,com.velmora.game.item_000002";
+
+JavaVM* vm = nullptr;
+JNIEnv* mainEnv = nullptr;
+jclass driverClass = nullptr;
+jclass wrapperClass = nullptr;
+
+class CountingListener : public velmora::IAPListener {
+  public:
+    void onGetProducts(int, const std::string&,
+                       const std::vector<velmora::ProductVo>& products) override {
+        benchmark::DoNotOptimize(products.data());
+        ++calls;
+        items += products.size();
+    }
+    void onGetOwnedProducts(int, const std::string&,
+                            const std::vector<velmora::OwnedProductVo>&) override {}
+    void onPayment(int, const std::string&, const velmora::PurchaseVo&) override {}
+    void onConsumePurchasedItems(int, const std::string&,
+                                 const std::vector<velmora::ConsumeVo>&) override {}
+
+    long calls = 0;
+    long items = 0;
+};
+
+CountingListener listener;
+
+// The raw baseline's answer: the strings' bytes copied out, then the same
+// parse and records as the bridge, handed to the same listener.
+void JNICALL rawOnGetProducts(JNIEnv* env, jclass, jint code, jstring text, jstring json) {
+    const char* textChars = env->GetStringUTFChars(text, nullptr);
+    const char* jsonChars = env->GetStringUTFChars(json, nullptr);
+    const std::string first(textChars);
+    const std::string answerText(jsonChars);
+    env->ReleaseStringUTFChars(text, textChars);
+    env->ReleaseStringUTFChars(json, jsonChars);
+    const json98::Json answer = json98::Json::parse(answerText);
+    std::vector<velmora::ProductVo> products;
+    for (const json98::Json& item : answer.array_items()) {
+        const velmora::ProductVo record(item);
+        products.push_back(record);
+    }
+    listener.onGetProducts(code, first, products);
+}
+
+bool startVm() {
+    std::string classPath = std::string("-Djava.class.path=") + VELMORA_BENCH_CLASS_PATH;
+    std::string libraryPath = std::string("-Djava.library.path=") + VELMORA_BENCH_LIBRARY_PATH;
+    JavaVMOption options[3];
+    options[0].optionString = &classPath[0];
+    options[1].optionString = &libraryPath[0];
+    options[2].optionString = const_cast<char*>("-Dfile.encoding=UTF-8");
+    JavaVMInitArgs args;
+    args.version = JNI_VERSION_1_8;
+    args.nOptions = 3;
+    args.options = options;
+    args.ignoreUnrecognized = JNI_FALSE;
+    if (JNI_CreateJavaVM(&vm, reinterpret_cast<void**>(&mainEnv), &args) != JNI_OK) {
+        return false;
+    }
+    jclass driver = mainEnv->FindClass("com/velmora/android/sdk/iap/lib/BenchDriver");
+    // Initialising the wrapper loads the library, whose JNI_OnLoad hands the
+    // VM to the library's JNI layer.
+    jclass wrapper = mainEnv->FindClass("com/velmora/android/sdk/iap/lib/VelmoraIAPWrapper");
+    if (driver == nullptr || wrapper == nullptr) {
+        mainEnv->ExceptionDescribe();
+        return false;
+    }
+    driverClass = static_cast<jclass>(mainEnv->NewGlobalRef(driver));
+    wrapperClass = static_cast<jclass>(mainEnv->NewGlobalRef(wrapper));
+    mainEnv->DeleteLocalRef(driver);
+    mainEnv->DeleteLocalRef(wrapper);
+    const jmethodID requests = mainEnv->GetStaticMethodID(driverClass, "requests", "()J");
+    mainEnv->CallStaticLongMethod(driverClass, requests);
+    JNINativeMethod raw = {const_cast<char*>("rawOnGetProducts"),
+                           const_cast<char*>("(ILjava/lang/String;Ljava/lang/String;)V"),
+                           reinterpret_cast<void*>(&rawOnGetProducts)};
+    if (mainEnv->RegisterNatives(driverClass, &raw, 1) != JNI_OK || mainEnv->ExceptionCheck()) {
+        mainEnv->ExceptionDescribe();
+        return false;
+    }
+    return true;
+}
+
+long javaRequestCount() {
+    const jmethodID requests = mainEnv->GetStaticMethodID(driverClass, "requests", "()J");
+    return static_cast<long>(mainEnv->CallStaticLongMethod(driverClass, requests));
+}
+
+void requestLibrary(benchmark::State& state) {
+    const std::string ids = itemIds;
+    const long before = javaRequestCount();
+    for (auto _ : state) {
+        velmora::IAP::getProductDetails(ids);
+    }
+    if (javaRequestCount() - before != static_cast<long>(state.iterations())) {
+        state.SkipWithError("requests went missing");
+    }
+}
+
+void requestRaw(benchmark::State& state) {
+    const std::string ids = itemIds;
+    const jmethodID method =
+        mainEnv->GetStaticMethodID(wrapperClass, "getProductDetails", "(Ljava/lang/String;)V");
+    const long before = javaRequestCount();
+    for (auto _ : state) {
+        jstring text = mainEnv->NewStringUTF(ids.c_str());
+        mainEnv->CallStaticVoidMethod(wrapperClass, method, text);
+        if (mainEnv->ExceptionCheck()) {
+            mainEnv->ExceptionClear();
+        }
+        mainEnv->DeleteLocalRef(text);
+    }
+    if (javaRequestCount() - before != static_cast<long>(state.iterations())) {
+        state.SkipWithError("requests went missing");
+    }
+}
+
+void answers(benchmark::State& state, const char* driverMethod) {
+    const std::string json = velmora_bench::productListAnswer(10);
+    const jmethodID deliver = mainEnv->GetStaticMethodID(
+        driverClass, driverMethod, "(ILjava/lang/String;Ljava/lang/String;)V");
+    jstring text = mainEnv->NewStringUTF("ok");
+    jstring answer = mainEnv->NewStringUTF(json.c_str());
+    const long before = listener.calls;
+    for (auto _ : state) {
+        mainEnv->CallStaticVoidMethod(driverClass, deliver, answersPerIteration, text, answer);
+    }
+    mainEnv->DeleteLocalRef(text);
+    mainEnv->DeleteLocalRef(answer);
+    if (mainEnv->ExceptionCheck() ||
+        listener.calls - before != state.iterations() * answersPerIteration) {
+        mainEnv->ExceptionClear();
+        state.SkipWithError("answers went missing");
+    }
+    state.counters["calls_per_iteration"] = answersPerIteration;
+    state.SetItemsProcessed(state.iterations() * answersPerIteration);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (!startVm()) {
+        std::fprintf(stderr, "could not start the Java VM with the benchmark classes\n");
+        return 1;
+    }
+    velmora::IAP::setListener(&listener);
+
+    benchmark::RegisterBenchmark("jni/request/library", requestLibrary);
+    benchmark::RegisterBenchmark("jni/request/raw", requestRaw);
+    benchmark::RegisterBenchmark(
+        "jni/answer/library", [](benchmark::State& state) { answers(state, "deliverProducts"); });
+    benchmark::RegisterBenchmark("jni/answer/raw",
+                                 [](benchmark::State& state) { answers(state, "deliverRaw"); });
+
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    // The VM stays up until exit: the library is never unloaded.
+    return 0;
+}

@@ -1,0 +1,26 @@
+#pragma once
+
+// Store answers as the Java wrapper delivers them, generated for benchmarks
+// and load tests: every key the records read, realistic values (prices,
+// millisecond dates, Base64 pass-through texts, URLs), some non-ASCII names
+// written raw and some as \u escapes, and the compact form a Java JSON
+// writer produces. Deterministic: the same arguments give the same text.
+
+#include <cstddef>
+#include <string>
+
+namespace velmora_bench {
+
+// An array of `count` product objects, as answering getProductDetails.
+std::string productListAnswer(std::size_t count);
+
+// An array of `count` owned-item objects, as answering getOwnedList.
+std::string ownedListAnswer(std::size_t count);
+
+// One payment object, as answering startPayment.
+std::string paymentAnswer();
+
+// A product list of at least `bytes` bytes.
+std::string productListOfSize(std::size_t bytes);
+
+}  // namespace velmora_bench

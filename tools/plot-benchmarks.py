@@ -1,0 +1,217 @@
+#!/usr/bin/env python3
+"""Turns the benchmarks' JSON output into the results table of
+docs/performance.md and the plot docs/performance.png.
+
+    tools/plot-benchmarks.py [--doc FILE] [--png FILE] RESULT.json...
+
+Reads the median of the repetitions of each benchmark (run them with
+--benchmark_repetitions=N --benchmark_out_format=json). Every ratio compares
+figures of one run. The table replaces what stands between the markers
+"<!-- results:begin -->" and "<!-- results:end -->" in the doc; without
+matplotlib (Debian's python3-matplotlib) the plot is skipped with a note.
+"""
+
+import argparse
+import json
+import re
+import subprocess
+import sys
+
+BEGIN = "<!-- results:begin -->"
+END = "<!-- results:end -->"
+PEERS = ("rapidjson", "nlohmann")
+TIME_SCALE = {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}
+
+
+def load(paths):
+    """{name: median row} and the context of the first file."""
+    medians, context = {}, None
+    for path in paths:
+        with open(path, encoding="utf-8") as f:
+            data = json.load(f)
+        context = context or data.get("context", {})
+        for row in data.get("benchmarks", []):
+            if row.get("aggregate_name") == "median" or (
+                    row.get("run_type") == "iteration" and row["name"] not in medians):
+                name = row.get("run_name", row["name"])
+                row["ns"] = row["real_time"] * TIME_SCALE[row.get("time_unit", "ns")]
+                medians[name] = row
+    return medians, context
+
+
+def machine(context):
+    model = ""
+    try:
+        out = subprocess.run(["lscpu"], capture_output=True, text=True, check=False).stdout
+        found = re.search(r"^Model name:\s*(.+)$", out, re.M)
+        model = found.group(1).strip() if found else ""
+    except OSError:
+        pass
+    caches = ", ".join(
+        "L%d%s %d KiB%s" % (c["level"], {"Data": "d", "Instruction": "i"}.get(c["type"], ""),
+                            c["size"] // 1024,
+                            " (x%d)" % (context.get("num_cpus", 1) // c["num_sharing"])
+                            if c.get("num_sharing") else "")
+        for c in context.get("caches", []))
+    return ("%s, %s cores at %s MHz; %s; load average at start %s" % (
+        model or "unknown CPU", context.get("num_cpus", "?"), context.get("mhz_per_cpu", "?"),
+        caches or "caches unknown",
+        " ".join("%.2f" % x for x in context.get("load_avg", [])) or "?"))
+
+
+def mbps(row):
+    return row.get("bytes_per_second", 0.0) / 1e6
+
+
+def answers_table(m):
+    lines = [
+        "| Answer | Items | Bytes | json98 MB/s | RapidJSON MB/s | nlohmann MB/s "
+        "| json98 time / RapidJSON | json98 time / nlohmann | json98 allocations "
+        "| Allocated B per input B (json98 / RapidJSON / nlohmann) |",
+        "|---|---:|---:|---:|---:|---:|---:|---:|---:|---|",
+    ]
+    keys = sorted({tuple(n.split("/")[0:3:2]) for n in m if n.split("/")[1] == "json98"},
+                  key=lambda k: (["products", "owned", "payment", "parse"].index(k[0])
+                                 if k[0] in ("products", "owned", "payment", "parse") else 9,
+                                 int(k[1])))
+    for shape, count in keys:
+        ours = m.get("%s/json98/%s" % (shape, count))
+        peers = [m.get("%s/%s/%s" % (shape, p, count)) for p in PEERS]
+        if not ours or not all(peers):
+            continue
+        label = {"parse": "parse only (product list)"}.get(shape, shape)
+        lines.append("| %s | %s | %d | %.1f | %.1f | %.1f | %.2f | %.2f | %d | %.1f / %.1f / %.1f |" % (
+            label, count, ours.get("input_bytes", 0), mbps(ours), mbps(peers[0]), mbps(peers[1]),
+            ours["ns"] / peers[0]["ns"], ours["ns"] / peers[1]["ns"], round(ours.get("allocs", 0)),
+            ours.get("alloc_bytes_per_byte", 0), peers[0].get("alloc_bytes_per_byte", 0),
+            peers[1].get("alloc_bytes_per_byte", 0)))
+    return lines
+
+
+def per_byte(m, library, count):
+    row = m.get("products/%s/%d" % (library, count))
+    return row["ns"] / row["input_bytes"] if row and row.get("input_bytes") else None
+
+
+def targets(m):
+    lines = []
+    sizes = (1, 10, 100, 1000)
+    slower = [n for n in sizes if m.get("products/json98/%d" % n) and m.get("products/nlohmann/%d" % n)
+              and m["products/json98/%d" % n]["ns"] >= m["products/nlohmann/%d" % n]["ns"]]
+    lines.append("- Faster than nlohmann/json at every size: %s." % (
+        "met" if not slower else "missed at %s products" % ", ".join(map(str, slower))))
+    for n in (100, 1000):
+        ours, rapid = m.get("products/json98/%d" % n), m.get("products/rapidjson/%d" % n)
+        if ours and rapid:
+            ratio = ours["ns"] / rapid["ns"]
+            lines.append("- Within 2x of RapidJSON at %d products: %s (%.2fx)." % (
+                n, "met" if ratio <= 2.0 else "missed", ratio))
+    base = per_byte(m, "json98", 10)
+    if base:
+        worst = max((per_byte(m, "json98", n) or base) / base for n in (100, 1000))
+        lines.append("- Time per input byte flat within 25%% from 10 to 1000 products: %s "
+                     "(%s ns/B at 10, 100, 1000; worst %.2fx of the 10-product cost)." % (
+                         "met" if worst <= 1.25 else "missed",
+                         " / ".join("%.1f" % (per_byte(m, "json98", n) or 0) for n in (10, 100, 1000)),
+                         worst))
+        allocs = [m["products/json98/%d" % n].get("alloc_bytes_per_byte", 0) for n in (10, 100, 1000)]
+        if allocs[0]:
+            lines.append("- Allocated bytes per input byte from 10 to 1000 products: %s (%s)." % (
+                "flat within 25%" if max(allocs) / allocs[0] <= 1.25 and min(allocs) / allocs[0] >= 0.75
+                else "not flat", " / ".join("%.1f" % a for a in allocs)))
+    return lines
+
+
+def jni_table(m):
+    pairs = [("request", "getProductDetails from a native thread"),
+             ("answer", "nativeOnGetProducts from Java, 10 products")]
+    lines = ["| Round trip | Library ns per call | Raw JNI ns per call | Library / raw |",
+             "|---|---:|---:|---:|"]
+    found = False
+    for key, label in pairs:
+        ours, raw = m.get("jni/%s/library" % key), m.get("jni/%s/raw" % key)
+        if ours and raw:
+            found = True
+            lines.append("| %s | %.0f | %.0f | %.2f |" % (label, ours["ns"], raw["ns"],
+                                                         ours["ns"] / raw["ns"]))
+    return lines if found else []
+
+
+def write_doc(path, m, context):
+    out = ["Machine: " + machine(context) + ".", "",
+           "Medians of %s repetitions; ratios compare times of the same run "
+           "(below 1: json98 is faster)." % (
+               next((r.get("repetitions") for r in m.values() if r.get("repetitions")), "?")),
+           ""]
+    out += answers_table(m) + [""] + targets(m)
+    jni = jni_table(m)
+    if jni:
+        out += [""] + jni
+    with open(path, encoding="utf-8") as f:
+        doc = f.read()
+    if BEGIN not in doc or END not in doc:
+        print("\n".join(out))
+        print("note: %s has no results markers; table printed instead" % path, file=sys.stderr)
+        return
+    head, rest = doc.split(BEGIN, 1)
+    tail = rest.split(END, 1)[1]
+    with open(path, "w", encoding="utf-8") as f:
+        f.write(head + BEGIN + "\n" + "\n".join(out) + "\n" + END + tail)
+
+
+def plot(path, m):
+    try:
+        import matplotlib
+        matplotlib.use("Agg")
+        import matplotlib.pyplot as plt
+    except ImportError:
+        print("note: matplotlib is missing (Debian package python3-matplotlib); no plot", file=sys.stderr)
+        return
+    sizes = [n for n in (1, 10, 100, 1000) if "products/json98/%d" % n in m]
+    jni = [(k, m.get("jni/%s/library" % k), m.get("jni/%s/raw" % k)) for k in ("request", "answer")]
+    jni = [j for j in jni if j[1] and j[2]]
+    panels = 3 if jni else 2
+    fig, axes = plt.subplots(1, panels, figsize=(5.2 * panels, 4.2))
+    styles = {"json98": "o-", "rapidjson": "s--", "nlohmann": "^:"}
+    for lib in ("json98",) + PEERS:
+        axes[0].plot(sizes, [mbps(m["products/%s/%d" % (lib, n)]) for n in sizes],
+                     styles[lib], label=lib)
+        axes[1].plot(sizes, [m["products/%s/%d" % (lib, n)].get("alloc_bytes_per_byte", 0)
+                             for n in sizes], styles[lib], label=lib)
+    axes[0].set(xscale="log", xlabel="products in the answer", ylabel="MB of answer text per second",
+                title="Answer text to records")
+    axes[1].set(xscale="log", xlabel="products in the answer", ylabel="bytes allocated per input byte",
+                title="Heap allocated")
+    axes[1].set_ylim(0, 20)
+    for ax in axes[:2]:
+        ax.grid(True, alpha=0.3)
+        ax.legend()
+    if jni:
+        labels = [k for k, _, _ in jni]
+        x = range(len(labels))
+        axes[2].bar([i - 0.2 for i in x], [o["ns"] / 1000 for _, o, _ in jni], 0.4, label="library")
+        axes[2].bar([i + 0.2 for i in x], [r["ns"] / 1000 for _, _, r in jni], 0.4, label="raw JNI")
+        axes[2].set_xticks(list(x))
+        axes[2].set_xticklabels(labels)
+        axes[2].set(ylabel="microseconds per call", title="Through the Java VM")
+        axes[2].legend()
+    fig.tight_layout()
+    fig.savefig(path, dpi=110)
+    print("wrote %s" % path)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("results", nargs="+")
+    parser.add_argument("--doc", default="docs/performance.md")
+    parser.add_argument("--png", default="docs/performance.png")
+    args = parser.parse_args()
+    medians, context = load(args.results)
+    if not medians:
+        sys.exit("no benchmark results in %s" % " ".join(args.results))
+    write_doc(args.doc, medians, context or {})
+    plot(args.png, medians)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Builds the benchmarks in Release, runs each with repetitions, and writes the
+# results table into docs/performance.md and the plot docs/performance.png.
+#   tools/run-benchmarks.sh                  all benchmarks, 5 repetitions
+#   REPETITIONS=... FILTER=... BUILD_DIR=... JOBS=... tools/run-benchmarks.sh
+# Timing wants a quiet machine: run it while nothing else builds or tests.
+set -euo pipefail
+source "$(dirname "$0")/common.sh"
+cd "$velmora_root"
+
+build_dir="${BUILD_DIR:-build/bench}"
+results="$build_dir/results"
+repetitions="${REPETITIONS:-5}"
+filter="${FILTER:-.}"
+jobs="${JOBS:-4}"
+benches=(velmora_store_answers_bench velmora_jni_roundtrip_bench)
+
+# The peers are measured, never linked into the library.
+if ! velmora_ensure_packages libbenchmark-dev rapidjson-dev nlohmann-json3-dev; then
+    echo "error: the benchmarks need libbenchmark-dev, rapidjson-dev and nlohmann-json3-dev" >&2
+    exit 1
+fi
+velmora_ensure_packages python3-matplotlib ||
+    echo "note: python3-matplotlib is missing; the table is written, the plot is not" >&2
+
+echo "== configure ($build_dir)"
+cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELMORA_BUILD_BENCHMARKS=ON \
+    -DVELMORA_BUILD_TESTS=OFF -DVELMORA_BUILD_EXAMPLES=OFF -DVELMORA_BUILD_ENGINE_MODULE=OFF >/dev/null
+echo "== build"
+cmake --build "$build_dir" -j "$jobs" --target "${benches[@]}"
+
+mkdir -p "$results"
+rm -f "$results"/*.json
+for bench in "${benches[@]}"; do
+    echo "== run $bench ($repetitions repetitions)"
+    "$build_dir/bench/$bench" --benchmark_filter="$filter" \
+        --benchmark_repetitions="$repetitions" --benchmark_report_aggregates_only=true \
+        --benchmark_out="$results/$bench.json" --benchmark_out_format=json
+done
+
+echo "== table and plot"
+python3 tools/plot-benchmarks.py --doc docs/performance.md --png docs/performance.png "$results"/*.json
