@@ -16,24 +16,20 @@ JavaObject toJString(const std::string& utf8Text) {
         return JavaObject(empty);
     }
     const JavaClass stringClass = JavaClass::getClass("java/lang/String");
-    jbyteArray bytes = nullptr;
     try {
         const jsize length = static_cast<jsize>(utf8Text.size());
-        bytes = env->NewByteArray(length);
+        // The holder deletes the array's local reference on every way out.
+        const JavaObject bytes(env->NewByteArray(length));
         if (!bytes) {
             JniException::checkException(env);
             return JavaObject(nullptr);
         }
-        env->SetByteArrayRegion(bytes, 0, length, reinterpret_cast<const jbyte*>(utf8Text.data()));
+        jbyteArray array = static_cast<jbyteArray>(bytes.getJObject());
+        env->SetByteArrayRegion(array, 0, length, reinterpret_cast<const jbyte*>(utf8Text.data()));
         JniException::checkException(env);
-        JavaObject text = stringClass.newObject(bytes);
-        env->DeleteLocalRef(bytes);
-        return text;
+        return stringClass.newObject(array);
     } catch (const JniException& e) {
         e.log();
-        if (bytes) {
-            env->DeleteLocalRef(bytes);
-        }
         return JavaObject(nullptr);
     }
 }

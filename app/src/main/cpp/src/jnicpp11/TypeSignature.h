@@ -4,6 +4,7 @@
 #include <jni.h>
 
 #include <string>
+#include <type_traits>
 
 namespace jnicpp11 {
 namespace internal {
@@ -11,7 +12,13 @@ namespace internal {
 // One entry per native type that has a JNI descriptor; any other type has
 // none and fails to compile. The handles carry their own descriptor.
 template <typename T>
-struct Descriptor;
+struct NoDescriptor : std::false_type {};
+
+template <typename T>
+struct Descriptor {
+    static_assert(NoDescriptor<T>::value,
+                  "no JNI descriptor for this type: pass a JNI type, a std::string or a handle");
+};
 
 #define JNICPP11_DESCRIPTOR(Type, Text)                     \
     template <>                                             \
