@@ -118,6 +118,19 @@ std::string paymentAnswer() {
     return out;
 }
 
+std::string consumeAnswer(std::size_t count) {
+    static const char* const statuses[] = {"success", "already consumed", "échec réseau"};
+    std::string out = "[";
+    for (std::size_t i = 0; i < count; ++i) {
+        appendf(
+            out,
+            "%s{\"mPurchaseId\":\"ZPUR%012zu\",\"mStatusString\":\"%s\",\"mStatusCode\":\"%zu\"}",
+            i == 0 ? "" : ",", i + 9000, pick(statuses, i), i % 3 == 0 ? 0 : i % 3 + 7);
+    }
+    out += ']';
+    return out;
+}
+
 std::string productListOfSize(std::size_t bytes) {
     const std::string one = productListAnswer(1);
     // About one element's length per product; grow until big enough.

@@ -20,6 +20,10 @@ std::string ownedListAnswer(std::size_t count);
 // One payment object, as answering startPayment.
 std::string paymentAnswer();
 
+// An array of `count` consume-result objects, as answering
+// consumePurchasedItems.
+std::string consumeAnswer(std::size_t count);
+
 // A product list of at least `bytes` bytes.
 std::string productListOfSize(std::size_t bytes);
 

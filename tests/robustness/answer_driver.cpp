@@ -1,0 +1,121 @@
+#include "answer_driver.h"
+
+#include <jni.h>
+
+#include <fstream>
+
+#include "support/jvm_test_environment.h"
+
+namespace velmora_robustness {
+
+namespace {
+
+const char* const driverPath = "com/velmora/android/sdk/iap/lib/AnswerDriver";
+
+// Local references made here are deleted here: the main thread never returns
+// to Java, so nothing else would free them.
+class LocalFrame {
+  public:
+    explicit LocalFrame(JNIEnv* jniEnv) : env(jniEnv), pushed(env->PushLocalFrame(16) == 0) {}
+    ~LocalFrame() {
+        if (pushed) {
+            env->PopLocalFrame(nullptr);
+        }
+    }
+    LocalFrame(const LocalFrame&) = delete;
+    LocalFrame& operator=(const LocalFrame&) = delete;
+
+  private:
+    JNIEnv* env;
+    bool pushed;
+};
+
+bool cleared(JNIEnv* env) {
+    if (env->ExceptionCheck()) {
+        env->ExceptionDescribe();
+        env->ExceptionClear();
+        return false;
+    }
+    return true;
+}
+
+jclass driver(JNIEnv* env) {
+    return env->FindClass(driverPath);
+}
+
+}  // namespace
+
+bool loadWrapper() {
+    JNIEnv* env = velmora_test::mainEnv();
+    LocalFrame frame(env);
+    return env->FindClass("com/velmora/android/sdk/iap/lib/VelmoraIAPWrapper") != nullptr &&
+           driver(env) != nullptr && cleared(env);
+}
+
+long javaRequests() {
+    JNIEnv* env = velmora_test::mainEnv();
+    LocalFrame frame(env);
+    const jclass cls = driver(env);
+    const long count = cls == nullptr ? -1
+                                      : static_cast<long>(env->CallStaticLongMethod(
+                                            cls, env->GetStaticMethodID(cls, "requests", "()J")));
+    return cleared(env) ? count : -1;
+}
+
+int javaLiveThreads() {
+    JNIEnv* env = velmora_test::mainEnv();
+    LocalFrame frame(env);
+    const jclass cls = driver(env);
+    const int count = cls == nullptr ? -1
+                                     : env->CallStaticIntMethod(
+                                           cls, env->GetStaticMethodID(cls, "liveThreads", "()I"));
+    return cleared(env) ? count : -1;
+}
+
+bool deliverMixed(int from, int count, const std::vector<std::string>& answers) {
+    JNIEnv* env = velmora_test::mainEnv();
+    LocalFrame frame(env);
+    const jclass cls = driver(env);
+    const jclass stringClass = env->FindClass("java/lang/String");
+    if (cls == nullptr || stringClass == nullptr || answers.size() != 4) {
+        return cleared(env) && false;
+    }
+    const jobjectArray texts = env->NewObjectArray(4, stringClass, nullptr);
+    for (jsize i = 0; i < 4; ++i) {
+        const jstring text = env->NewStringUTF(answers[i].c_str());
+        env->SetObjectArrayElement(texts, i, text);
+        env->DeleteLocalRef(text);
+    }
+    env->CallStaticVoidMethod(
+        cls, env->GetStaticMethodID(cls, "deliverMixed", "(II[Ljava/lang/String;)V"), from, count,
+        texts);
+    return cleared(env);
+}
+
+bool deliverProductsFromThreads(int threads, int perThread, const std::string& json) {
+    JNIEnv* env = velmora_test::mainEnv();
+    LocalFrame frame(env);
+    const jclass cls = driver(env);
+    if (cls == nullptr) {
+        return cleared(env) && false;
+    }
+    env->CallStaticVoidMethod(
+        cls, env->GetStaticMethodID(cls, "deliverProductsFromThreads", "(IILjava/lang/String;)V"),
+        threads, perThread, env->NewStringUTF(json.c_str()));
+    return cleared(env);
+}
+
+long residentBytes() {
+    std::ifstream status("/proc/self/status");
+    std::string word;
+    while (status >> word) {
+        if (word == "VmRSS:") {
+            long kib = -1;
+            status >> kib;
+            return kib * 1024;
+        }
+    }
+    return -1;
+}
+
+}  // namespace velmora_robustness

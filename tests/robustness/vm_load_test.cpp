@@ -1,0 +1,113 @@
+// A hundred thousand requests and a hundred thousand answers through the real
+// VM, under -Xcheck:jni (any JNI warning fails the test, see tests/support):
+// nothing may be lost or repeated, and the resident set must stay flat once
+// warmed up. The heap is fixed and touched up front (-Xms = -Xmx,
+// AlwaysPreTouch), so what grows is native memory: a leaked copy, record or
+// JNI reference per call shows as tens of megabytes or more.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "IAP.h"
+#include "answer_driver.h"
+#include "answer_tally.h"
+#include "store_answers.h"
+
+namespace {
+
+using namespace velmora_robustness;
+
+const int warmUp = 10000;
+const int measured = 100000;
+// Growth after warm-up that fails the test. Measured growth is a few tens of
+// KiB (the VM's JIT and metadata settle during the warm-up); the bound leaves
+// room for a late compilation yet catches 42 leaked bytes per call, and any
+// leaked answer text, record list or JNI reference many times over.
+const long growthBound = 4L * 1024 * 1024;
+
+// AddressSanitizer keeps freed memory in quarantine, so the resident set
+// grows by design there; the traffic is still checked.
+#if defined(__SANITIZE_ADDRESS__)
+const bool residentSetIsMeaningful = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+const bool residentSetIsMeaningful = false;
+#else
+const bool residentSetIsMeaningful = true;
+#endif
+#else
+const bool residentSetIsMeaningful = true;
+#endif
+
+void expectFlat(long warm, long after) {
+    std::printf("resident set after warm-up %ld KiB, at the end %ld KiB (growth %ld KiB)\n",
+                warm / 1024, after / 1024, (after - warm) / 1024);
+    ::testing::Test::RecordProperty("resident_growth_bytes", std::to_string(after - warm));
+    ASSERT_GT(warm, 0);
+    if (residentSetIsMeaningful) {
+        EXPECT_LT(after - warm, growthBound) << "resident " << warm << " -> " << after;
+    }
+}
+
+void request(int i) {
+    switch (i % 5) {
+        case 0:
+            velmora::IAP::getProductDetails("com.velmora.game.item_000001");
+            break;
+        case 1:
+            velmora::IAP::getOwnedList("item");
+            break;
+        case 2:
+            velmora::IAP::startPayment("com.velmora.game.item_000002", "Z2FtZS1vcmRlcg==", i % 2);
+            break;
+        case 3:
+            velmora::IAP::consumePurchasedItems("ZPUR000000009001,ZPUR000000009002");
+            break;
+        default:
+            velmora::IAP::setOperationMode(i % 3);
+            break;
+    }
+}
+
+TEST(VmLoadTest, HundredThousandRequestsArriveOnceEachWithFlatMemory) {
+    ASSERT_TRUE(loadWrapper());
+    const long before = javaRequests();
+    long warm = -1, after = -1;
+    // A game thread of its own, attached by the library on its first request.
+    std::thread game([&] {
+        for (int i = 0; i < warmUp; ++i) {
+            request(i);
+        }
+        warm = residentBytes();
+        for (int i = 0; i < measured; ++i) {
+            request(i);
+        }
+        after = residentBytes();
+    });
+    game.join();
+    EXPECT_EQ(javaRequests() - before, warmUp + measured);
+    expectFlat(warm, after);
+}
+
+TEST(VmLoadTest, HundredThousandAnswersReachTheListenerOnceEachWithFlatMemory) {
+    ASSERT_TRUE(loadWrapper());
+    const std::vector<std::string> answers = {
+        velmora_bench::productListAnswer(10), velmora_bench::ownedListAnswer(10),
+        velmora_bench::paymentAnswer(), velmora_bench::consumeAnswer(3)};
+    AnswerTally tally(warmUp + measured, 10);
+    velmora::IAP::setListener(&tally);
+    ASSERT_TRUE(deliverMixed(0, warmUp, answers));
+    const long warm = residentBytes();
+    ASSERT_TRUE(deliverMixed(warmUp, measured, answers));
+    const long after = residentBytes();
+    velmora::IAP::removeListener();
+
+    EXPECT_EQ(tally.problems(0, warmUp + measured, true), "");
+    expectFlat(warm, after);
+}
+
+}  // namespace
