@@ -64,9 +64,14 @@ TEST(EnvUtilTest, MemberLookupFindsOrLogsItsFailureText) {
         if (row.notFound) {
             EXPECT_FALSE(found);
             EXPECT_EQ(errors, std::vector<std::string>{row.notFound});
-            EXPECT_EQ(err.count(row.method ? "java.lang.NoSuchMethodError: "
-                                           : "java.lang.NoSuchFieldError: "),
-                      1);
+            const std::string printed = err.text();
+            const std::string javaError =
+                row.method ? "java.lang.NoSuchMethodError: " : "java.lang.NoSuchFieldError: ";
+            EXPECT_EQ(jnicpp11_test::countOf(printed, javaError), 1);
+            // The failure text comes first, then the VM's description of its error.
+            EXPECT_LT(printed.find(std::string("E/JniCpp11: ") + row.notFound),
+                      printed.find(javaError))
+                << printed;
         } else {
             EXPECT_TRUE(found);
             EXPECT_TRUE(errors.empty());

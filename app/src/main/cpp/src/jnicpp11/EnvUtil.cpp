@@ -28,10 +28,11 @@ jmethodID getMethodId(JNIEnv* env, jclass cls, const std::string& name,
         id = isStatic ? env->GetStaticMethodID(cls, name.c_str(), signature.c_str())
                       : env->GetMethodID(cls, name.c_str(), signature.c_str());
     }
-    JniException::checkException(env);
+    // Our text comes before the VM describes the error it left pending.
     if (!id) {
         logNotFound("Method", name, signature);
     }
+    JniException::checkException(env);
     return id;
 }
 
@@ -42,10 +43,11 @@ jfieldID getFieldId(JNIEnv* env, jclass cls, const std::string& name, const std:
         id = isStatic ? env->GetStaticFieldID(cls, name.c_str(), signature.c_str())
                       : env->GetFieldID(cls, name.c_str(), signature.c_str());
     }
-    JniException::checkException(env);
+    // Our text comes before the VM describes the error it left pending.
     if (!id) {
         logNotFound("Field", name, signature);
     }
+    JniException::checkException(env);
     return id;
 }
 
