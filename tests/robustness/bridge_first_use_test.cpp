@@ -8,7 +8,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
@@ -88,7 +90,11 @@ int raceOnce() {
 
 TEST(BridgeFirstUseTest, RacingFirstCallsInFreshProcessesShareOneBridge) {
     // The parent never touches the bridge, so every child starts without one.
-    const int rounds = 200;
+    // Under valgrind (VELMORA_TEST_TIME_SCALE) each round is slow and the
+    // threads run one at a time anyway, so a few rounds check the memory.
+    const char* scale = std::getenv("VELMORA_TEST_TIME_SCALE");
+    const int slowdown = scale != nullptr && std::atoi(scale) > 1 ? std::atoi(scale) : 1;
+    const int rounds = std::max(10, 200 / slowdown);
     int failures = 0;
     for (int round = 0; round < rounds; ++round) {
         const pid_t child = fork();

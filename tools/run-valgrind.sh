@@ -1,0 +1,94 @@
+#!/usr/bin/env bash
+# Runs every test labelled novm (the ones without a Java VM, which valgrind
+# cannot host) under valgrind memcheck: any memory error or definite leak
+# fails the run.
+#   tools/run-valgrind.sh                  uses (and configures if needed) build/host
+#   BUILD_DIR=... JOBS=... tools/run-valgrind.sh
+set -euo pipefail
+source "$(dirname "$0")/common.sh"
+cd "$velmora_root"
+
+build_dir="${BUILD_DIR:-build/host}"
+jobs="${JOBS:-$(velmora_jobs)}"
+
+if ! command -v valgrind >/dev/null 2>&1 && ! velmora_ensure_packages valgrind; then
+    echo "skip: valgrind is not installed; run as root to install it" >&2
+    exit 0
+fi
+if [ ! -f "$build_dir/CMakeCache.txt" ]; then
+    echo "== configure ($build_dir)"
+    cmake -S . -B "$build_dir" -G Ninja >/dev/null
+fi
+if grep -q '^VELMORA_SANITIZE:STRING=.' "$build_dir/CMakeCache.txt"; then
+    echo "error: $build_dir is a sanitizer build; valgrind needs an uninstrumented one" >&2
+    exit 2
+fi
+
+novm_tests() {
+    ctest --test-dir "$build_dir" -L novm --show-only=json-v1 | python3 -c "$1"
+}
+# Test names are their binaries' target names; ctest knows a test's command
+# only once its binary exists.
+names=()
+while read -r name; do names+=("$name"); done < <(novm_tests '
+import json, sys
+for t in json.load(sys.stdin)["tests"]:
+    print(t["name"])
+')
+if [ "${#names[@]}" -eq 0 ]; then
+    echo "error: no test carries the label novm in $build_dir" >&2
+    exit 1
+fi
+echo "== build ${names[*]}"
+cmake --build "$build_dir" -j "$jobs" --target "${names[@]}"
+# One line per test: name, working directory, command (tab-separated).
+list="$(novm_tests '
+import json, sys
+for t in json.load(sys.stdin)["tests"]:
+    wd = next((p["value"] for p in t.get("properties", []) if p["name"] == "WORKING_DIRECTORY"), ".")
+    print("\t".join([t["name"], wd] + t["command"]))
+')"
+
+logs="$(cd "$build_dir" && pwd)/valgrind"
+rm -rf "$logs"
+mkdir -p "$logs"
+# Time bounds inside the tests stretch by this factor.
+export VELMORA_TEST_TIME_SCALE="${VELMORA_TEST_TIME_SCALE:-50}"
+
+# Forked children are checked too (%p in the log name): a test that forks
+# reports their errors through their exit status.
+run_one() {
+    local name="$1" dir="$2"
+    shift 2
+    local start=$SECONDS
+    if (cd "$dir" && valgrind --error-exitcode=1 --leak-check=full \
+        --errors-for-leak-kinds=definite --show-leak-kinds=definite \
+        --log-file="$logs/$name.%p.log" "$@") >"$logs/$name.out" 2>&1; then
+        echo "ok    $name ($((SECONDS - start)) s)"
+    else
+        echo "FAIL  $name ($((SECONDS - start)) s): $logs/$name.*"
+        return 1
+    fi
+}
+
+echo "== valgrind memcheck, $jobs at a time"
+failed=0
+running=0
+while IFS=$'\t' read -r -a fields; do
+    if [ "$running" -ge "$jobs" ]; then
+        wait -n || failed=$((failed + 1))
+        running=$((running - 1))
+    fi
+    run_one "${fields[@]}" &
+    running=$((running + 1))
+done <<<"$list"
+while [ "$running" -gt 0 ]; do
+    wait -n || failed=$((failed + 1))
+    running=$((running - 1))
+done
+
+if [ "$failed" -ne 0 ]; then
+    echo "valgrind: $failed test binaries failed" >&2
+    exit 1
+fi
+echo "valgrind: no memory errors, nothing definitely lost (${#names[@]} test binaries)"
