@@ -6,8 +6,24 @@ namespace jnicpp11 {
 namespace env_util {
 namespace {
 
-void logNotFound(const char* kind, const std::string& name, const std::string& signature) {
-    JniException(std::string(kind) + " `" + name + "` for `" + signature + "` not found.").log();
+template <typename Id>
+using Lookup = Id (JNIEnv::*)(jclass, const char*, const char*);
+
+// Both member lookups. A miss logs its text before the VM describes the error
+// that it left pending.
+template <typename Id>
+Id lookUp(Lookup<Id> lookup, const char* kind, JNIEnv* env, jclass cls, const std::string& name,
+          const std::string& signature) {
+    Id id = nullptr;
+    if (env && cls) {
+        id = (env->*lookup)(cls, name.c_str(), signature.c_str());
+    }
+    if (!id) {
+        JniException(std::string(kind) + " `" + name + "` for `" + signature + "` not found.")
+            .log();
+    }
+    JniException::checkException(env);
+    return id;
 }
 
 }  // namespace
@@ -23,32 +39,14 @@ jclass findClass(JNIEnv* env, const std::string& classPath) {
 
 jmethodID getMethodId(JNIEnv* env, jclass cls, const std::string& name,
                       const std::string& signature, bool isStatic) {
-    jmethodID id = nullptr;
-    if (env && cls) {
-        id = isStatic ? env->GetStaticMethodID(cls, name.c_str(), signature.c_str())
-                      : env->GetMethodID(cls, name.c_str(), signature.c_str());
-    }
-    // Our text comes before the VM describes the error it left pending.
-    if (!id) {
-        logNotFound("Method", name, signature);
-    }
-    JniException::checkException(env);
-    return id;
+    const Lookup<jmethodID> lookup = isStatic ? &JNIEnv::GetStaticMethodID : &JNIEnv::GetMethodID;
+    return lookUp(lookup, "Method", env, cls, name, signature);
 }
 
 jfieldID getFieldId(JNIEnv* env, jclass cls, const std::string& name, const std::string& signature,
                     bool isStatic) {
-    jfieldID id = nullptr;
-    if (env && cls) {
-        id = isStatic ? env->GetStaticFieldID(cls, name.c_str(), signature.c_str())
-                      : env->GetFieldID(cls, name.c_str(), signature.c_str());
-    }
-    // Our text comes before the VM describes the error it left pending.
-    if (!id) {
-        logNotFound("Field", name, signature);
-    }
-    JniException::checkException(env);
-    return id;
+    const Lookup<jfieldID> lookup = isStatic ? &JNIEnv::GetStaticFieldID : &JNIEnv::GetFieldID;
+    return lookUp(lookup, "Field", env, cls, name, signature);
 }
 
 }  // namespace env_util
