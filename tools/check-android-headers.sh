@@ -7,6 +7,8 @@
 # Android too (Android's AttachCurrentThread takes JNIEnv**, its jlong is
 # int64_t, its log header is the real one).
 #
+# The warning flags are those of the host build (cmake/), with -Werror.
+#
 # Installs the two packages when run as root and they are missing; otherwise
 # skips with a message (exit 0).
 set -euo pipefail
@@ -31,7 +33,7 @@ fi
 
 failed=0
 for source in "${sources[@]}"; do
-    if ! "$cxx" -fsyntax-only -std=c++14 -Wall -Wextra -Werror \
+    if ! "$cxx" -fsyntax-only -std=c++14 -Wall -Wextra -Wshadow -Wnon-virtual-dtor -Werror \
         -D__ANDROID__ -DANDROID -D__ANDROID_API__=21 \
         -isystem "$jni_dir" -isystem "$log_dir" \
         -I app/src/main/cpp/src "$source"; then
