@@ -49,7 +49,8 @@ void IAP::startPayment(const FString& itemId, const FString& passThroughParam,
 }
 
 void IAP::consumePurchasedItems(const FString& purchaseIds) {
-    IAPJniWrapper::getInstance()->consumePurchasedItems(toUtf8(purchaseIds));
+    const std::string text = toUtf8(purchaseIds);
+    IAPJniWrapper::getInstance()->consumePurchasedItems(text);
 }
 
 }  // namespace velmora
