@@ -17,9 +17,9 @@ namespace jnicpp11 {
 // when the last copy goes. So a JavaObject lives and dies on the thread, and
 // within the native call, that made its reference; handing it a global or
 // borrowed reference is a caller's error. Copies and asType share the
-// reference. The class given at construction is kept until the class is first
-// needed while the object is non-null; from then on the class is the object's
-// run-time class.
+// reference. A resolved class given at construction is kept; an unresolved one
+// (a path, or nothing) gives way to the object's run-time class when the class
+// is first needed while the object is non-null.
 class JavaObject {
   public:
     explicit JavaObject(jobject obj);
