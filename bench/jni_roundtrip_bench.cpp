@@ -6,6 +6,11 @@
 //   jni/request/library   IAP::getProductDetails from a native thread
 //   jni/request/raw       cached class and method, NewStringUTF, the call,
 //                         ExceptionCheck, DeleteLocalRef
+//   jni/request/lookups   raw JNI doing the lookups that the library's design
+//                         asks of every request (class, global reference,
+//                         method; for the text the String class, a byte
+//                         array and the String(byte[]) constructor), so the
+//                         library's cost beyond them shows against it
 //   jni/answer/library    Java calls nativeOnGetProducts with a 10-product
 //                         answer; the library parses and builds the records
 //   jni/answer/raw        Java calls a native method that takes the strings'
@@ -155,6 +160,38 @@ void requestRaw(benchmark::State& state) {
     }
 }
 
+// What every request must cost by design, done directly.
+void requestWithLookups(benchmark::State& state) {
+    const std::string ids = itemIds;
+    const long before = javaRequestCount();
+    for (auto _ : state) {
+        jclass local = mainEnv->FindClass("com/velmora/android/sdk/iap/lib/VelmoraIAPWrapper");
+        jclass wrapper = static_cast<jclass>(mainEnv->NewGlobalRef(local));
+        mainEnv->DeleteLocalRef(local);
+        const jmethodID method =
+            mainEnv->GetStaticMethodID(wrapper, "getProductDetails", "(Ljava/lang/String;)V");
+        jclass localString = mainEnv->FindClass("java/lang/String");
+        jclass stringClass = static_cast<jclass>(mainEnv->NewGlobalRef(localString));
+        mainEnv->DeleteLocalRef(localString);
+        jbyteArray bytes = mainEnv->NewByteArray(static_cast<jsize>(ids.size()));
+        mainEnv->SetByteArrayRegion(bytes, 0, static_cast<jsize>(ids.size()),
+                                    reinterpret_cast<const jbyte*>(ids.data()));
+        const jmethodID constructor = mainEnv->GetMethodID(stringClass, "<init>", "([B)V");
+        jobject text = mainEnv->NewObject(stringClass, constructor, bytes);
+        mainEnv->DeleteLocalRef(bytes);
+        mainEnv->CallStaticVoidMethod(wrapper, method, text);
+        if (mainEnv->ExceptionCheck()) {
+            mainEnv->ExceptionClear();
+        }
+        mainEnv->DeleteLocalRef(text);
+        mainEnv->DeleteGlobalRef(stringClass);
+        mainEnv->DeleteGlobalRef(wrapper);
+    }
+    if (javaRequestCount() - before != static_cast<long>(state.iterations())) {
+        state.SkipWithError("requests went missing");
+    }
+}
+
 void answers(benchmark::State& state, const char* driverMethod) {
     const std::string json = velmora_bench::productListAnswer(10);
     const jmethodID deliver = mainEnv->GetStaticMethodID(
@@ -187,6 +224,7 @@ int main(int argc, char** argv) {
 
     benchmark::RegisterBenchmark("jni/request/library", requestLibrary);
     benchmark::RegisterBenchmark("jni/request/raw", requestRaw);
+    benchmark::RegisterBenchmark("jni/request/lookups", requestWithLookups);
     benchmark::RegisterBenchmark(
         "jni/answer/library", [](benchmark::State& state) { answers(state, "deliverProducts"); });
     benchmark::RegisterBenchmark("jni/answer/raw",

@@ -122,18 +122,26 @@ def targets(m):
     return lines
 
 
+def per_call(row):
+    return row["ns"] / row.get("calls_per_iteration", 1)
+
+
 def jni_table(m):
     pairs = [("request", "getProductDetails from a native thread"),
              ("answer", "nativeOnGetProducts from Java, 10 products")]
-    lines = ["| Round trip | Library ns per call | Raw JNI ns per call | Library / raw |",
-             "|---|---:|---:|---:|"]
+    lines = ["| Round trip | Library ns per call | Raw JNI ns per call | Library / raw "
+             "| Raw JNI with the design's lookups, ns | Library / that |",
+             "|---|---:|---:|---:|---:|---:|"]
     found = False
     for key, label in pairs:
         ours, raw = m.get("jni/%s/library" % key), m.get("jni/%s/raw" % key)
+        lookups = m.get("jni/%s/lookups" % key)
         if ours and raw:
             found = True
-            lines.append("| %s | %.0f | %.0f | %.2f |" % (label, ours["ns"], raw["ns"],
-                                                         ours["ns"] / raw["ns"]))
+            lines.append("| %s | %.0f | %.0f | %.2f | %s | %s |" % (
+                label, per_call(ours), per_call(raw), per_call(ours) / per_call(raw),
+                "%.0f" % per_call(lookups) if lookups else "-",
+                "%.2f" % (per_call(ours) / per_call(lookups)) if lookups else "-"))
     return lines if found else []
 
 
@@ -189,8 +197,11 @@ def plot(path, m):
     if jni:
         labels = [k for k, _, _ in jni]
         x = range(len(labels))
-        axes[2].bar([i - 0.2 for i in x], [o["ns"] / 1000 for _, o, _ in jni], 0.4, label="library")
-        axes[2].bar([i + 0.2 for i in x], [r["ns"] / 1000 for _, _, r in jni], 0.4, label="raw JNI")
+        axes[2].bar([i - 0.2 for i in x], [per_call(o) / 1000 for _, o, _ in jni], 0.4,
+                    label="library")
+        axes[2].bar([i + 0.2 for i in x], [per_call(r) / 1000 for _, _, r in jni], 0.4,
+                    label="raw JNI")
+        axes[2].set_yscale("log")
         axes[2].set_xticks(list(x))
         axes[2].set_xticklabels(labels)
         axes[2].set(ylabel="microseconds per call", title="Through the Java VM")
