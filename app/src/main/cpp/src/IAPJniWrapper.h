@@ -33,8 +33,9 @@ class IAPJniWrapper {
     void onConsumePurchasedItems(int code, const std::string& text, const std::string& json);
 
     // Requests: each calls the wrapper's static method of the same name and
-    // returns when it has returned. Failures (no VM, class or method missing,
-    // a Java exception) are logged by the JNI layer and never reported.
+    // returns when it has returned. A missing class or method and a Java
+    // exception are described to the system log by the JNI layer; without a
+    // VM the request does nothing. No failure is reported.
     void setOperationMode(int mode);
     void getProductDetails(const std::string& itemIds);
     void getOwnedList(const std::string& productType);
