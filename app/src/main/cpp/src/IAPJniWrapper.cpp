@@ -24,6 +24,19 @@ std::vector<Record> buildRecords(const json98::Json& answer) {
     return records;
 }
 
+// The three list handlers differ only in the record type and the slot.
+template <typename Record>
+void deliverList(IAPListener* target,
+                 void (IAPListener::*slot)(int, const std::string&, const std::vector<Record>&),
+                 int code, const std::string& text, const std::string& json) {
+    if (target == nullptr) {
+        return;
+    }
+    const json98::Json answer = json98::Json::parse(json);
+    const std::vector<Record> records = buildRecords<Record>(answer);
+    (target->*slot)(code, text, records);
+}
+
 // Looks the wrapper class and the method up anew on every request: nothing
 // is cached between requests. A class that cannot be found (or no VM yet)
 // ends the request at once; its lookup has already described and cleared the
@@ -62,23 +75,11 @@ IAPListener* IAPJniWrapper::getListener() {
 }
 
 void IAPJniWrapper::onGetProducts(int code, const std::string& text, const std::string& json) {
-    IAPListener* const target = listener;
-    if (target == nullptr) {
-        return;
-    }
-    const json98::Json answer = json98::Json::parse(json);
-    const std::vector<ProductVo> products = buildRecords<ProductVo>(answer);
-    target->onGetProducts(code, text, products);
+    deliverList(listener, &IAPListener::onGetProducts, code, text, json);
 }
 
 void IAPJniWrapper::onGetOwnedProducts(int code, const std::string& text, const std::string& json) {
-    IAPListener* const target = listener;
-    if (target == nullptr) {
-        return;
-    }
-    const json98::Json answer = json98::Json::parse(json);
-    const std::vector<OwnedProductVo> ownedProducts = buildRecords<OwnedProductVo>(answer);
-    target->onGetOwnedProducts(code, text, ownedProducts);
+    deliverList(listener, &IAPListener::onGetOwnedProducts, code, text, json);
 }
 
 void IAPJniWrapper::onPayment(int code, const std::string& text, const std::string& json) {
@@ -95,13 +96,7 @@ void IAPJniWrapper::onPayment(int code, const std::string& text, const std::stri
 
 void IAPJniWrapper::onConsumePurchasedItems(int code, const std::string& text,
                                             const std::string& json) {
-    IAPListener* const target = listener;
-    if (target == nullptr) {
-        return;
-    }
-    const json98::Json answer = json98::Json::parse(json);
-    const std::vector<ConsumeVo> results = buildRecords<ConsumeVo>(answer);
-    target->onConsumePurchasedItems(code, text, results);
+    deliverList(listener, &IAPListener::onConsumePurchasedItems, code, text, json);
 }
 
 void IAPJniWrapper::setOperationMode(int mode) {
