@@ -68,11 +68,15 @@ const Request requests[] = {
      R"(consumePurchasedItems("a\u0000b"))"},
 };
 
-TEST_F(IAPTest, EachRequestReachesItsJavaMethodWithExactlyItsArguments) {
-    for (const Request& r : requests) {
-        SCOPED_TRACE(r.name);
-        r.make();
-        EXPECT_EQ(java_probe::takeRequests(), std::vector<std::string>{r.arrived});
+TEST_F(IAPTest, EachRequestReachesItsJavaMethodWithExactlyItsArgumentsAlsoWithoutAListener) {
+    for (velmora::IAPListener* const set : {static_cast<velmora::IAPListener*>(&listener),
+                                            static_cast<velmora::IAPListener*>(nullptr)}) {
+        IAP::setListener(set);
+        for (const Request& r : requests) {
+            SCOPED_TRACE(std::string(r.name) + (set ? "" : ", no listener"));
+            r.make();
+            EXPECT_EQ(java_probe::takeRequests(), std::vector<std::string>{r.arrived});
+        }
     }
 }
 
