@@ -1,0 +1,86 @@
+# cmake -P script behind the install_consumer test: installs BUILD_DIR into a
+# scratch prefix under WORK_DIR, configures, builds and runs the consumer
+# project against it, then has a Java VM load the installed library. Nothing
+# from the build tree is on the library path; every step is bounded in time.
+
+set(prefix ${WORK_DIR}/prefix)
+set(consumer_build ${WORK_DIR}/consumer-build)
+file(REMOVE_RECURSE ${prefix} ${consumer_build})
+
+# Runs one step without LD_LIBRARY_PATH, fails the test on a non-zero exit and
+# leaves the step's output in `output`.
+function(step name)
+    execute_process(
+        COMMAND ${CMAKE_COMMAND} -E env --unset=LD_LIBRARY_PATH ${ARGN}
+        RESULT_VARIABLE result
+        OUTPUT_VARIABLE out
+        ERROR_VARIABLE err
+        TIMEOUT 120)
+    if(NOT result EQUAL 0)
+        message(FATAL_ERROR "${name} failed (${result}):\n${out}\n${err}")
+    endif()
+    message(STATUS "${name}: ok")
+    set(output "${out}${err}" PARENT_SCOPE)
+endfunction()
+
+step("install" ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix} --config ${CONFIG})
+
+# The package must stand alone: no path of the tree it came from, nor of the
+# JDK it was built with (the consumer's own is found again).
+file(GLOB package_files ${prefix}/lib*/cmake/VelmoraIAP/*.cmake)
+if(NOT package_files)
+    message(FATAL_ERROR "no package files under ${prefix}")
+endif()
+foreach(file ${package_files})
+    file(READ ${file} content)
+    foreach(path ${SOURCE_DIR} ${BUILD_DIR} ${JDK_HOME})
+        string(FIND "${content}" "${path}" at)
+        if(NOT at EQUAL -1)
+            message(FATAL_ERROR "${file} records ${path}")
+        endif()
+    endforeach()
+endforeach()
+
+set(sanitizer_flags "")
+if(SANITIZE)
+    set(sanitizer_flags -fsanitize=${SANITIZE})
+endif()
+step("configure consumer" ${CMAKE_COMMAND} -E env JAVA_HOME=${JDK_HOME}
+    ${CMAKE_COMMAND} -S ${CONSUMER_SOURCE} -B ${consumer_build}
+        -G ${GENERATOR} -DCMAKE_MAKE_PROGRAM=${MAKE_PROGRAM}
+        -DCMAKE_CXX_COMPILER=${CXX_COMPILER}
+        -DCMAKE_CXX_FLAGS=${sanitizer_flags}
+        -DCMAKE_EXE_LINKER_FLAGS=${sanitizer_flags}
+        -DCMAKE_PREFIX_PATH=${prefix}
+        -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF)
+file(STRINGS ${consumer_build}/CMakeCache.txt found_at REGEX "^VelmoraIAP_DIR:")
+if(NOT found_at MATCHES "=${prefix}/")
+    message(FATAL_ERROR "the consumer found another VelmoraIAP: ${found_at}")
+endif()
+
+step("build consumer" ${CMAKE_COMMAND} --build ${consumer_build})
+step("run consumer" ${consumer_build}/consumer)
+if(NOT output MATCHES "installed VelmoraIAP works")
+    message(FATAL_ERROR "consumer said:\n${output}")
+endif()
+
+# The store's Java wrapper loads the library by name; the dynamic loader then
+# finds its dependencies from the library itself, not from java.library.path.
+file(GLOB_RECURSE library ${prefix}/libVelmoraIAP.so)
+get_filename_component(library_dir "${library}" DIRECTORY)
+set(preload "")
+if(SANITIZE MATCHES "thread")
+    message(STATUS "load into a Java VM: skipped under ThreadSanitizer")
+    return()
+elseif(SANITIZE MATCHES "address")
+    # An instrumented library needs the ASan runtime first in an uninstrumented process.
+    execute_process(COMMAND ${CXX_COMPILER} -print-file-name=libasan.so
+        OUTPUT_VARIABLE asan OUTPUT_STRIP_TRAILING_WHITESPACE)
+    set(preload LD_PRELOAD=${asan})
+endif()
+step("load into a Java VM" ${CMAKE_COMMAND} -E env ${preload}
+    ${JAVA} -Xcheck:jni -Djava.library.path=${library_dir} ${LOADER_SOURCE})
+if(NOT output MATCHES "D/VelmoraIAP_Native: Velmora IAP loaded: AAR version"
+   OR NOT output MATCHES "InstalledLibraryLoad: loaded")
+    message(FATAL_ERROR "the VM's output:\n${output}")
+endif()
