@@ -62,6 +62,7 @@ run_one() {
     shift 2
     local start=$SECONDS
     if (cd "$dir" && valgrind --error-exitcode=1 --leak-check=full \
+        --suppressions="$velmora_root/tools/valgrind.supp" \
         --errors-for-leak-kinds=definite --show-leak-kinds=definite \
         --log-file="$logs/$name.%p.log" "$@") >"$logs/$name.out" 2>&1; then
         echo "ok    $name ($((SECONDS - start)) s)"
