@@ -33,10 +33,16 @@ mkdir -p "$results"
 rm -f "$results"/*.json
 for bench in "${benches[@]}"; do
     echo "== run $bench ($repetitions repetitions)"
+    # Repetitions of all benchmarks interleaved in random order, so that a
+    # change in the machine's load spreads over every library alike.
     "$build_dir/bench/$bench" --benchmark_filter="$filter" \
-        --benchmark_repetitions="$repetitions" --benchmark_report_aggregates_only=true \
+        --benchmark_repetitions="$repetitions" --benchmark_enable_random_interleaving=true \
+        --benchmark_report_aggregates_only=true \
         --benchmark_out="$results/$bench.json" --benchmark_out_format=json
 done
 
 echo "== table and plot"
-python3 tools/plot-benchmarks.py --doc docs/performance.md --png docs/performance.png "$results"/*.json
+# Debian's interpreter, which sees Debian's matplotlib, before any other on PATH.
+python=python3
+[ -x /usr/bin/python3 ] && python=/usr/bin/python3
+"$python" tools/plot-benchmarks.py --doc docs/performance.md --png docs/performance.png "$results"/*.json
