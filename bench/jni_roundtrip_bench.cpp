@@ -6,8 +6,8 @@
 //   jni/request/library   IAP::getProductDetails from a native thread
 //   jni/request/raw       cached class and method, NewStringUTF, the call,
 //                         ExceptionCheck, DeleteLocalRef
-//   jni/request/lookups   raw JNI doing the lookups that the library's design
-//                         asks of every request (class, global reference,
+//   jni/request/lookups   raw JNI doing the lookups that the library makes
+//                         anew for every request (class, global reference,
 //                         method; for the text the String class, a byte
 //                         array and the String(byte[]) constructor), so the
 //                         library's cost beyond them shows against it
@@ -160,7 +160,7 @@ void requestRaw(benchmark::State& state) {
     }
 }
 
-// What every request must cost by design, done directly.
+// The lookups the library makes for every request, done directly.
 void requestWithLookups(benchmark::State& state) {
     const std::string ids = itemIds;
     const long before = javaRequestCount();

@@ -130,7 +130,7 @@ def jni_table(m):
     pairs = [("request", "getProductDetails from a native thread"),
              ("answer", "nativeOnGetProducts from Java, 10 products")]
     lines = ["| Round trip | Library ns per call | Raw JNI ns per call | Library / raw "
-             "| Raw JNI with the design's lookups, ns | Library / that |",
+             "| Raw JNI with the per-request lookups, ns | Library / that |",
              "|---|---:|---:|---:|---:|---:|"]
     found = False
     for key, label in pairs:

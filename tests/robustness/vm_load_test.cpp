@@ -30,7 +30,7 @@ const int measured = 100000;
 const long growthBound = 4L * 1024 * 1024;
 
 // AddressSanitizer keeps freed memory in quarantine, so the resident set
-// grows by design there; the traffic is still checked.
+// grows there whatever the code does; the traffic is still checked.
 #if defined(__SANITIZE_ADDRESS__)
 const bool residentSetIsMeaningful = false;
 #elif defined(__has_feature)
