@@ -106,19 +106,20 @@ def targets(m):
             ratio = ours["ns"] / rapid["ns"]
             lines.append("- Within 2x of RapidJSON at %d products: %s (%.2fx)." % (
                 n, "met" if ratio <= 2.0 else "missed", ratio))
-    base = per_byte(m, "json98", 10)
-    if base:
-        worst = max((per_byte(m, "json98", n) or base) / base for n in (100, 1000))
+    sizes = [n for n in (10, 100, 1000) if per_byte(m, "json98", n)]
+    if 10 in sizes and len(sizes) > 1:
+        base = per_byte(m, "json98", 10)
+        worst = max(per_byte(m, "json98", n) / base for n in sizes[1:])
         lines.append("- Time per input byte flat within 25%% from 10 to 1000 products: %s "
-                     "(%s ns/B at 10, 100, 1000; worst %.2fx of the 10-product cost)." % (
+                     "(%s ns/B at %s products; worst %.2fx of the 10-product cost)." % (
                          "met" if worst <= 1.25 else "missed",
-                         " / ".join("%.1f" % (per_byte(m, "json98", n) or 0) for n in (10, 100, 1000)),
-                         worst))
-        allocs = [m["products/json98/%d" % n].get("alloc_bytes_per_byte", 0) for n in (10, 100, 1000)]
+                         " / ".join("%.1f" % per_byte(m, "json98", n) for n in sizes),
+                         ", ".join(map(str, sizes)), worst))
+        allocs = [m["products/json98/%d" % n].get("alloc_bytes_per_byte", 0) for n in sizes]
         if allocs[0]:
+            flat = max(allocs) / allocs[0] <= 1.25 and min(allocs) / allocs[0] >= 0.75
             lines.append("- Allocated bytes per input byte from 10 to 1000 products: %s (%s)." % (
-                "flat within 25%" if max(allocs) / allocs[0] <= 1.25 and min(allocs) / allocs[0] >= 0.75
-                else "not flat", " / ".join("%.1f" % a for a in allocs)))
+                "flat within 25%" if flat else "not flat", " / ".join("%.1f" % a for a in allocs)))
     return lines
 
 
@@ -155,8 +156,11 @@ def write_doc(path, m, context):
     jni = jni_table(m)
     if jni:
         out += [""] + jni
-    with open(path, encoding="utf-8") as f:
-        doc = f.read()
+    try:
+        with open(path, encoding="utf-8") as f:
+            doc = f.read()
+    except FileNotFoundError:
+        doc = ""
     if BEGIN not in doc or END not in doc:
         print("\n".join(out))
         print("note: %s has no results markers; table printed instead" % path, file=sys.stderr)
