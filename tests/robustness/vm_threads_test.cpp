@@ -33,7 +33,9 @@ void requestsFromFreshThreads(int count, int atOnce) {
 
 TEST(VmThreadsTest, AThousandNativeThreadsMakingARequestLeaveTheLiveThreadCountAsItWas) {
     ASSERT_TRUE(loadWrapper());
-    requestsFromFreshThreads(8, 8);  // whatever the VM starts lazily starts now
+    // Whatever the VM and its management interface start lazily starts now.
+    requestsFromFreshThreads(8, 8);
+    javaLiveThreads();
     const int before = javaLiveThreads();
     const long requestsBefore = javaRequests();
     ASSERT_GT(before, 0);
