@@ -5,6 +5,7 @@
 #include <android/log.h>
 #include <jni.h>
 
+#include <cstring>
 #include <exception>
 #include <string>
 
@@ -56,8 +57,9 @@ class BorrowedAnswerChars {
 
     // JNI gives modified UTF-8; the game gets standard UTF-8.
     std::string text(int index) const {
-        return chars[index] == nullptr ? std::string()
-                                       : velmora::toStandardUtf8(std::string(chars[index]));
+        return chars[index] == nullptr
+                   ? std::string()
+                   : velmora::toStandardUtf8(chars[index], std::strlen(chars[index]));
     }
 
   private:

@@ -17,6 +17,7 @@ const char* const wrapperClassPath = "com/velmora/android/sdk/iap/lib/VelmoraIAP
 template <typename Record>
 std::vector<Record> buildRecords(const json98::Json& answer) {
     std::vector<Record> records;
+    records.reserve(answer.array_items().size());
     for (const json98::Json& item : answer.array_items()) {
         const Record record(item);
         records.push_back(record);

@@ -11,45 +11,51 @@ bool isContinuation(unsigned char byte) {
 }
 
 // ED A0-AF xx encodes a high surrogate, ED B0-BF xx a low one.
-bool isEncodedSurrogate(const std::string& text, std::size_t at, unsigned char lowBound) {
-    return at + 2 < text.size() && static_cast<unsigned char>(text[at]) == 0xED &&
-           (static_cast<unsigned char>(text[at + 1]) & 0xF0) == lowBound &&
-           isContinuation(static_cast<unsigned char>(text[at + 2]));
+bool isEncodedSurrogate(const unsigned char* text, std::size_t length, std::size_t at,
+                        unsigned char lowBound) {
+    return at + 2 < length && text[at] == 0xED && (text[at + 1] & 0xF0) == lowBound &&
+           isContinuation(text[at + 2]);
 }
 
 // The ten payload bits of an encoded surrogate.
-unsigned long surrogateBits(const std::string& text, std::size_t at) {
-    const unsigned long second = static_cast<unsigned char>(text[at + 1]);
-    const unsigned long third = static_cast<unsigned char>(text[at + 2]);
-    return ((second & 0x0F) << 6) | (third & 0x3F);
+unsigned long surrogateBits(const unsigned char* text, std::size_t at) {
+    return ((text[at + 1] & 0x0FUL) << 6) | (text[at + 2] & 0x3FUL);
 }
 
 }  // namespace
 
-std::string toStandardUtf8(const std::string& modifiedUtf8) {
+std::string toStandardUtf8(const char* modifiedUtf8, std::size_t length) {
+    const unsigned char* const text = reinterpret_cast<const unsigned char*>(modifiedUtf8);
     std::string result;
-    result.reserve(modifiedUtf8.size());
+    result.reserve(length);
+    // Bytes are copied in runs: only C0 and ED can start a sequence that
+    // differs from standard UTF-8, and most answers hold neither.
+    std::size_t runStart = 0;
     std::size_t i = 0;
-    while (i < modifiedUtf8.size()) {
-        const unsigned char byte = static_cast<unsigned char>(modifiedUtf8[i]);
-        if (byte == 0xC0 && i + 1 < modifiedUtf8.size() &&
-            static_cast<unsigned char>(modifiedUtf8[i + 1]) == 0x80) {
+    while (i < length) {
+        const unsigned char byte = text[i];
+        if (byte == 0xC0 && i + 1 < length && text[i + 1] == 0x80) {
+            result.append(modifiedUtf8 + runStart, i - runStart);
             result.push_back('\0');
             i += 2;
-        } else if (isEncodedSurrogate(modifiedUtf8, i, 0xA0) &&
-                   isEncodedSurrogate(modifiedUtf8, i + 3, 0xB0)) {
-            const unsigned long codePoint = 0x10000 + ((surrogateBits(modifiedUtf8, i) << 10) |
-                                                       surrogateBits(modifiedUtf8, i + 3));
-            result.push_back(static_cast<char>(0xF0 | (codePoint >> 18)));
-            result.push_back(static_cast<char>(0x80 | ((codePoint >> 12) & 0x3F)));
-            result.push_back(static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F)));
-            result.push_back(static_cast<char>(0x80 | (codePoint & 0x3F)));
+            runStart = i;
+        } else if (byte == 0xED && isEncodedSurrogate(text, length, i, 0xA0) &&
+                   isEncodedSurrogate(text, length, i + 3, 0xB0)) {
+            const unsigned long codePoint =
+                0x10000 + ((surrogateBits(text, i) << 10) | surrogateBits(text, i + 3));
+            const char utf8[4] = {static_cast<char>(0xF0 | (codePoint >> 18)),
+                                  static_cast<char>(0x80 | ((codePoint >> 12) & 0x3F)),
+                                  static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F)),
+                                  static_cast<char>(0x80 | (codePoint & 0x3F))};
+            result.append(modifiedUtf8 + runStart, i - runStart);
+            result.append(utf8, sizeof utf8);
             i += 6;
+            runStart = i;
         } else {
-            result.push_back(static_cast<char>(byte));
             ++i;
         }
     }
+    result.append(modifiedUtf8 + runStart, length - runStart);
     return result;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 // Internal to the library: hidden from its exported symbols.
@@ -15,6 +16,10 @@ namespace velmora {
 // UTF-8: an encoded surrogate pair (ED A0-AF xx, ED B0-BF xx) becomes the
 // character's 4-byte form and C0 80 becomes a zero byte. Every other byte,
 // lone surrogates and malformed sequences included, is kept as it is.
-VELMORA_INTERNAL std::string toStandardUtf8(const std::string& modifiedUtf8);
+VELMORA_INTERNAL std::string toStandardUtf8(const char* modifiedUtf8, std::size_t length);
+
+VELMORA_INTERNAL inline std::string toStandardUtf8(const std::string& modifiedUtf8) {
+    return toStandardUtf8(modifiedUtf8.data(), modifiedUtf8.size());
+}
 
 }  // namespace velmora
