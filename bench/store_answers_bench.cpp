@@ -1,5 +1,5 @@
-// Parsing the store's answers into records: this library (json98 and the
-// records, exactly as the bridge builds them) against what a game developer
+// Parsing the store's answers into records: this library (the bridge's own
+// answer handlers, with json98 and the records) against what a game developer
 // would otherwise pick, RapidJSON and nlohmann/json, each parsing to its DOM
 // and copying the same fields into plain structs with the same conversions.
 //
@@ -12,7 +12,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <map>
-#include <memory>
 #include <string>
 #include <tuple>
 #include <vector>
