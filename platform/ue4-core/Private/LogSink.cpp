@@ -70,9 +70,9 @@ void AppendAscii(std::basic_string<TCHAR>& Out, const char* Text) {
 }
 
 template <typename T>
-void AppendNumber(std::basic_string<TCHAR>& Out, const char* Spec, T Value) {
+void AppendNumber(std::basic_string<TCHAR>& Out, const char* Conversion, T Value) {
     char Buffer[64];
-    std::snprintf(Buffer, sizeof(Buffer), Spec, Value);
+    std::snprintf(Buffer, sizeof(Buffer), Conversion, Value);
     AppendAscii(Out, Buffer);
 }
 
@@ -85,8 +85,8 @@ std::basic_string<TCHAR> FormatV(const TCHAR* Format, va_list Args) {
             Out.push_back(*It);
             continue;
         }
-        const TCHAR Spec = *++It;
-        switch (Spec) {
+        const TCHAR Conversion = *++It;
+        switch (Conversion) {
             case TEXT('%'):
                 Out.push_back(TEXT('%'));
                 break;
@@ -113,7 +113,7 @@ std::basic_string<TCHAR> FormatV(const TCHAR* Format, va_list Args) {
                 break;
             default:
                 Out.push_back(TEXT('%'));
-                Out.push_back(Spec);
+                Out.push_back(Conversion);
                 break;
         }
     }
