@@ -70,9 +70,9 @@ void AppendAscii(std::basic_string<TCHAR>& Out, const char* Text) {
 }
 
 template <typename T>
-void AppendNumber(std::basic_string<TCHAR>& Out, const char* Conversion, T Value) {
+void AppendNumber(std::basic_string<TCHAR>& Out, const char* NumberFormat, T Value) {
     char Buffer[64];
-    std::snprintf(Buffer, sizeof(Buffer), Conversion, Value);
+    std::snprintf(Buffer, sizeof(Buffer), NumberFormat, Value);
     AppendAscii(Out, Buffer);
 }
 
