@@ -12,8 +12,9 @@ namespace sandbox {
 
 // The demo's readable log: one line per event, stamped with the time since
 // start and the thread it happened on, and every field of every record that
-// reached the game. Thread-safe: answers are printed from the store's Java
-// thread while the game loop prints from its own.
+// reached the game. Thread-safe, so that a listener registered directly (on
+// the store's Java thread) could print too; the demo's answers arrive through
+// its queue and are printed on the game thread.
 class Transcript {
   public:
     Transcript();
