@@ -11,6 +11,7 @@
 
 #include "IAPJniWrapper.h"
 #include "StandIn/CoreStandIn.h"
+#include "engine_test_listener.h"
 
 namespace {
 
@@ -18,19 +19,9 @@ using CoreStandIn::FLogLine;
 using CoreStandIn::FScopedLogCapture;
 using velmora::IAPJniWrapper;
 
-const TCHAR* const kCategory = TEXT("VelmoraIAP_Native");
-const TCHAR* const kWarning = TEXT("Velmora IAP is not supported on this platform\n");
-
-class MockListener : public velmora::IAPListener {
-  public:
-    MOCK_METHOD(void, onGetProducts,
-                (int, const std::string&, const std::vector<velmora::ProductVo>&), (override));
-    MOCK_METHOD(void, onGetOwnedProducts,
-                (int, const std::string&, const std::vector<velmora::OwnedProductVo>&), (override));
-    MOCK_METHOD(void, onPayment, (int, const std::string&, const velmora::PurchaseVo&), (override));
-    MOCK_METHOD(void, onConsumePurchasedItems,
-                (int, const std::string&, const std::vector<velmora::ConsumeVo>&), (override));
-};
+using engine_test::kCategory;
+using engine_test::kWarning;
+using engine_test::MockListener;
 
 using Handler = void (IAPJniWrapper::*)(int, const std::string&, const std::string&);
 

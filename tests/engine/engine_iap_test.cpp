@@ -17,6 +17,7 @@
 
 #include "StandIn/CoreStandIn.h"
 #include "VelmoraIAP.h"
+#include "engine_test_listener.h"
 
 namespace {
 
@@ -24,19 +25,9 @@ using CoreStandIn::FLogLine;
 using CoreStandIn::FScopedLogCapture;
 using velmora::IAP;
 
-const TCHAR* const kCategory = TEXT("VelmoraIAP_Native");
-const TCHAR* const kWarning = TEXT("Velmora IAP is not supported on this platform\n");
-
-class MockListener : public velmora::IAPListener {
-  public:
-    MOCK_METHOD(void, onGetProducts,
-                (int, const std::string&, const std::vector<velmora::ProductVo>&), (override));
-    MOCK_METHOD(void, onGetOwnedProducts,
-                (int, const std::string&, const std::vector<velmora::OwnedProductVo>&), (override));
-    MOCK_METHOD(void, onPayment, (int, const std::string&, const velmora::PurchaseVo&), (override));
-    MOCK_METHOD(void, onConsumePurchasedItems,
-                (int, const std::string&, const std::vector<velmora::ConsumeVo>&), (override));
-};
+using engine_test::kCategory;
+using engine_test::kWarning;
+using engine_test::MockListener;
 
 struct Request {
     const char* name;
