@@ -31,6 +31,7 @@
 #include "jnicpp11.h"
 #include "recording_listener.h"
 #include "store_answers.h"
+#include "support/counting_listener.h"
 #include "support/jvm_test_environment.h"
 
 extern "C" {
@@ -133,24 +134,7 @@ class ThrowingListener : public velmora::IAPListener {
     const What what;
 };
 
-// Counts calls without allocating, for the allocation failure sweep.
-class CountingListener : public velmora::IAPListener {
-  public:
-    void onGetProducts(int, const std::string&, const std::vector<velmora::ProductVo>&) override {
-        ++calls;
-    }
-    void onGetOwnedProducts(int, const std::string&,
-                            const std::vector<velmora::OwnedProductVo>&) override {
-        ++calls;
-    }
-    void onPayment(int, const std::string&, const velmora::PurchaseVo&) override { ++calls; }
-    void onConsumePurchasedItems(int, const std::string&,
-                                 const std::vector<velmora::ConsumeVo>&) override {
-        ++calls;
-    }
-
-    std::atomic<int> calls{0};
-};
+using velmora_test::CountingListener;
 
 // A JNIEnv for this thread that records every string borrowed and given back
 // and can make GetStringUTFChars fail for one string, as a VM out of memory

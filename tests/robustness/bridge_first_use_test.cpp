@@ -19,28 +19,14 @@
 #include "IAPJniWrapper.h"
 #include "IAPListener.h"
 #include "IAPRecords.h"
+#include "support/counting_listener.h"
 
 namespace {
 
 using velmora::IAP;
 using velmora::IAPJniWrapper;
 
-class CountingListener : public velmora::IAPListener {
-  public:
-    void onGetProducts(int, const std::string&, const std::vector<velmora::ProductVo>&) override {
-        ++calls;
-    }
-    void onGetOwnedProducts(int, const std::string&,
-                            const std::vector<velmora::OwnedProductVo>&) override {
-        ++calls;
-    }
-    void onPayment(int, const std::string&, const velmora::PurchaseVo&) override { ++calls; }
-    void onConsumePurchasedItems(int, const std::string&,
-                                 const std::vector<velmora::ConsumeVo>&) override {
-        ++calls;
-    }
-    std::atomic<int> calls{0};
-};
+using velmora_test::CountingListener;
 
 // One round in a fresh process: 0 when every thread saw one and the same
 // bridge, and the listener set afterwards is the one every path reports.
