@@ -1,5 +1,6 @@
 #include "Transcript.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <iomanip>
 #include <sstream>
@@ -16,7 +17,7 @@ void field(std::ostringstream& out, const char* name, double value) {
     out << "      " << std::left << std::setw(34) << name << ' ' << value << '\n';
 }
 
-void field(std::ostringstream& out, const char* name, long value) {
+void field(std::ostringstream& out, const char* name, std::int64_t value) {
     out << "      " << std::left << std::setw(34) << name << ' ' << value << '\n';
 }
 

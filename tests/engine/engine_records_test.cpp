@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <limits>
 #include <map>
 #include <string>
 #include <utility>
@@ -174,6 +176,22 @@ TEST(EngineRecordsTest, NumberIntegerAndFlagFieldsConvertAsOnAndroid) {
     const PurchaseVo purchase{Json(object)};
     EXPECT_EQ(purchase.mPurchaseDate, 12);
     EXPECT_TRUE(purchase.mConsumableYN);
+
+    // Dates keep 64 bits, also where long has 32 (Windows).
+    const std::int64_t min64 = std::numeric_limits<std::int64_t>::min();
+    const std::pair<Json, std::int64_t> dates[] = {
+        {Json::parse("1797854393638"), 1797854393638LL},
+        {Json(-3e10), -30000000000LL},
+        {Json(9223372036854775808.0), min64},
+        {Json(std::numeric_limits<double>::quiet_NaN()), min64}};
+    for (const auto& date : dates) {
+        SCOPED_TRACE(date.first.dump());
+        const Json item(
+            Object{{"mPurchaseDate", date.first}, {"mSubscriptionEndDate", date.first}});
+        EXPECT_EQ(OwnedProductVo(item).mPurchaseDate, date.second);
+        EXPECT_EQ(OwnedProductVo(item).mSubscriptionEndDate, date.second);
+        EXPECT_EQ(PurchaseVo(item).mPurchaseDate, date.second);
+    }
 
     for (const Json& flag : {Json(std::string("y")), Json(std::string("N")),
                              Json(std::string("Yes")), Json(std::string("")), Json(true)}) {

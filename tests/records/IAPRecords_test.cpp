@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdint>
 #include <functional>
 #include <initializer_list>
+#include <limits>
 #include <map>
 #include <string>
 #include <type_traits>
@@ -242,26 +244,44 @@ TEST(BaseVoTest, PriceIsTheJsonNumberUnchanged) {
 struct DateCase {
     const char* name;
     Json item;  // holds the value under both date keys, or neither
-    long long expected;
-    bool needsWideLong;
+    std::int64_t expected;
 };
 
-TEST(DateFieldsTest, NumbersAreTruncatedTowardZero) {
+// Dates hold 64 bits on every target, also where long has 32 (armeabi-v7a,
+// x86, Windows): milliseconds since 1970 pass unchanged there too.
+TEST(DateFieldsTest, NumbersAreTruncatedTowardZeroAtSixtyFourBits) {
+    static_assert(
+        std::is_same<decltype(OwnedProductVo::mPurchaseDate), std::int64_t>::value &&
+            std::is_same<decltype(OwnedProductVo::mSubscriptionEndDate), std::int64_t>::value &&
+            std::is_same<decltype(PurchaseVo::mPurchaseDate), std::int64_t>::value,
+        "dates are 64-bit");
+    const std::int64_t min64 = std::numeric_limits<std::int64_t>::min();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
     auto dates = [](Json v) { return object({{"mPurchaseDate", v}, {"mSubscriptionEndDate", v}}); };
     DateCase const cases[] = {
-        {"600", dates(Json(600.0)), 600, false},
-        {"12.9", dates(Json(12.9)), 12, false},
-        {"-3.7", dates(Json(-3.7)), -3, false},
-        {"-0.5", dates(Json(-0.5)), 0, false},
-        {"absent", object({}), 0, false},
+        {"600", dates(Json(600.0)), 600},
+        {"12.9", dates(Json(12.9)), 12},
+        {"-3.7", dates(Json(-3.7)), -3},
+        {"-0.5", dates(Json(-0.5)), 0},
+        {"absent", object({}), 0},
+        {"a text", dates(Json(std::string("1797854393638"))), 0},
         {"parsed milliseconds",
-         parseAnswer(R"({"mPurchaseDate":1734567890123,"mSubscriptionEndDate":1734567890123})"),
-         1734567890123L, true},
+         parseAnswer(R"({"mPurchaseDate":1797854393638,"mSubscriptionEndDate":1797854393638})"),
+         1797854393638LL},
+        {"a fraction of a millisecond", dates(Json(1797854393638.75)), 1797854393638LL},
+        {"beyond 32 bits, negative", dates(Json(-3e10)), -30000000000LL},
+        {"largest double below 2^63", dates(Json(9223372036854774784.0)), 9223372036854774784LL},
+        {"2^63", dates(Json(9223372036854775808.0)), min64},
+        {"-2^63", dates(Json(-9223372036854775808.0)), min64},
+        {"below -2^63", dates(Json(-9223372036854777856.0)), min64},
+        {"1e300", dates(Json(1e300)), min64},
+        {"infinity", dates(Json(inf)), min64},
+        {"-infinity", dates(Json(-inf)), min64},
+        {"NaN", dates(Json(nan)), min64},
     };
     for (const DateCase& c : cases) {
         SCOPED_TRACE(c.name);
-        if (c.needsWideLong && sizeof(long) < 8)
-            continue;
         OwnedProductVo const owned(c.item);
         EXPECT_EQ(owned.mPurchaseDate, c.expected);
         EXPECT_EQ(owned.mSubscriptionEndDate, c.expected);

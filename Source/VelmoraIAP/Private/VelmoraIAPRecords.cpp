@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "IAPRecordDates.h"
 #include "IAPRecordKeys.h"
 #include "base64.h"
 #include "json98.h"
@@ -55,15 +56,15 @@ OwnedProductVo::OwnedProductVo(const json98::Json& json)
     : BaseVo(json),
       mPaymentId(text(json, keys::mPaymentId)),
       mPurchaseId(text(json, keys::mPurchaseId)),
-      mPurchaseDate(json[keys::mPurchaseDate].long_value()),
+      mPurchaseDate(recordDate(json[keys::mPurchaseDate])),
       mPassThroughParam(passThrough(json)),
-      mSubscriptionEndDate(json[keys::mSubscriptionEndDate].long_value()) {}
+      mSubscriptionEndDate(recordDate(json[keys::mSubscriptionEndDate])) {}
 
 PurchaseVo::PurchaseVo(const json98::Json& json)
     : BaseVo(json),
       mPaymentId(text(json, keys::mPaymentId)),
       mPurchaseId(text(json, keys::mPurchaseId)),
-      mPurchaseDate(json[keys::mPurchaseDate].long_value()),
+      mPurchaseDate(recordDate(json[keys::mPurchaseDate])),
       mVerifyUrl(text(json, keys::mVerifyUrl)),
       mPassThroughParam(passThrough(json)),
       mItemImageUrl(text(json, keys::mItemImageUrl)),

@@ -4,14 +4,16 @@
 // conversions as in the Android library, with every text field an FString.
 // A text field holds the key's UTF-8 string value up to its first zero byte,
 // converted to TCHARs; mPassThroughParam is Base64-decoded first and then
-// converted the same way, so it too ends at a zero byte. Integer fields are
-// `long` (32 bits on Windows).
+// converted the same way, so it too ends at a zero byte. The millisecond
+// dates are std::int64_t on every target, Windows included.
 //
 // Each record is a plain value: public fields named after their JSON keys, one
 // constructor from a JSON item, and member-wise copy, move and destructor.
 // Construction never fails on content: a missing key, a value of another JSON
 // type or an item that is not an object leaves a field empty, 0 or false.
 // Records share nothing, so any thread may build, copy or read its own.
+
+#include <cstdint>
 
 #include "CoreMinimal.h"
 
@@ -55,9 +57,9 @@ struct VELMORAIAP_API OwnedProductVo : BaseVo {
 
     FString mPaymentId;
     FString mPurchaseId;
-    long mPurchaseDate;         // the JSON number truncated toward zero
-    FString mPassThroughParam;  // decoded from Base64, up to its first zero byte
-    long mSubscriptionEndDate;  // the JSON number truncated toward zero
+    std::int64_t mPurchaseDate;         // the JSON number truncated toward zero
+    FString mPassThroughParam;          // decoded from Base64, up to its first zero byte
+    std::int64_t mSubscriptionEndDate;  // the JSON number truncated toward zero
 };
 
 // The outcome of one payment.
@@ -66,9 +68,9 @@ struct VELMORAIAP_API PurchaseVo : BaseVo {
 
     FString mPaymentId;
     FString mPurchaseId;
-    long mPurchaseDate;         // the JSON number truncated toward zero
-    FString mVerifyUrl;         // handed to the game unchecked
-    FString mPassThroughParam;  // decoded from Base64, up to its first zero byte
+    std::int64_t mPurchaseDate;  // the JSON number truncated toward zero
+    FString mVerifyUrl;          // handed to the game unchecked
+    FString mPassThroughParam;   // decoded from Base64, up to its first zero byte
     FString mItemImageUrl;
     FString mItemDownloadUrl;
     FString mReserved1;

@@ -1,5 +1,6 @@
 #include "IAPRecords.h"
 
+#include "IAPRecordDates.h"
 #include "IAPRecordKeys.h"
 #include "base64.h"
 
@@ -77,15 +78,15 @@ OwnedProductVo::OwnedProductVo(const json98::Json& json)
     : BaseVo(json),
       mPaymentId(text(json, keyStrings::mPaymentId)),
       mPurchaseId(text(json, keyStrings::mPurchaseId)),
-      mPurchaseDate(json[keyStrings::mPurchaseDate].long_value()),
+      mPurchaseDate(recordDate(json[keyStrings::mPurchaseDate])),
       mPassThroughParam(passThrough(json)),
-      mSubscriptionEndDate(json[keyStrings::mSubscriptionEndDate].long_value()) {}
+      mSubscriptionEndDate(recordDate(json[keyStrings::mSubscriptionEndDate])) {}
 
 PurchaseVo::PurchaseVo(const json98::Json& json)
     : BaseVo(json),
       mPaymentId(text(json, keyStrings::mPaymentId)),
       mPurchaseId(text(json, keyStrings::mPurchaseId)),
-      mPurchaseDate(json[keyStrings::mPurchaseDate].long_value()),
+      mPurchaseDate(recordDate(json[keyStrings::mPurchaseDate])),
       mVerifyUrl(text(json, keyStrings::mVerifyUrl)),
       mPassThroughParam(passThrough(json)),
       mItemImageUrl(text(json, keyStrings::mItemImageUrl)),

@@ -16,9 +16,10 @@
 // IAPListener call belong to the library's answer handler and are valid only
 // until that call returns; a listener that keeps one keeps a copy.
 //
-// Integer fields are `long`: 32 bits on Android x86 and Windows, 64 bits on
-// LP64 hosts, where millisecond dates pass unchanged.
+// The millisecond dates are std::int64_t on every target (see
+// IAPRecordDates.h for their conversion).
 
+#include <cstdint>
 #include <string>
 
 #include "json98.h"
@@ -60,9 +61,9 @@ struct OwnedProductVo : BaseVo {
 
     std::string mPaymentId;
     std::string mPurchaseId;
-    long mPurchaseDate;             // the JSON number truncated toward zero
-    std::string mPassThroughParam;  // decoded from Base64: the game's own bytes
-    long mSubscriptionEndDate;      // the JSON number truncated toward zero
+    std::int64_t mPurchaseDate;         // the JSON number truncated toward zero
+    std::string mPassThroughParam;      // decoded from Base64: the game's own bytes
+    std::int64_t mSubscriptionEndDate;  // the JSON number truncated toward zero
 };
 
 // The outcome of one payment, built from the payment answer's top-level value.
@@ -71,7 +72,7 @@ struct PurchaseVo : BaseVo {
 
     std::string mPaymentId;
     std::string mPurchaseId;
-    long mPurchaseDate;             // the JSON number truncated toward zero
+    std::int64_t mPurchaseDate;     // the JSON number truncated toward zero
     std::string mVerifyUrl;         // handed to the game unchecked
     std::string mPassThroughParam;  // decoded from Base64: the game's own bytes
     std::string mItemImageUrl;
