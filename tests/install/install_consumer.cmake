@@ -41,13 +41,21 @@ foreach(file ${package_files})
     endforeach()
 endforeach()
 
+# Cross builds: the toolchain file for the consumer, and the emulator (its
+# words separated by "|") that runs target programs.
+set(toolchain "")
+if(TOOLCHAIN_FILE)
+    set(toolchain -DCMAKE_TOOLCHAIN_FILE=${TOOLCHAIN_FILE})
+endif()
+string(REPLACE "|" ";" emulator "${EMULATOR}")
+
 set(sanitizer_flags "")
 if(SANITIZE)
     set(sanitizer_flags -fsanitize=${SANITIZE})
 endif()
 step("configure consumer" ${CMAKE_COMMAND} -E env JAVA_HOME=${JDK_HOME}
     ${CMAKE_COMMAND} -S ${CONSUMER_SOURCE} -B ${consumer_build}
-        -G ${GENERATOR} -DCMAKE_MAKE_PROGRAM=${MAKE_PROGRAM}
+        -G ${GENERATOR} -DCMAKE_MAKE_PROGRAM=${MAKE_PROGRAM} ${toolchain}
         -DCMAKE_CXX_COMPILER=${CXX_COMPILER}
         -DCMAKE_CXX_FLAGS=${sanitizer_flags}
         -DCMAKE_EXE_LINKER_FLAGS=${sanitizer_flags}
@@ -59,7 +67,7 @@ if(NOT found_at MATCHES "=${prefix}/")
 endif()
 
 step("build consumer" ${CMAKE_COMMAND} --build ${consumer_build})
-step("run consumer" ${consumer_build}/consumer)
+step("run consumer" ${emulator} ${consumer_build}/consumer)
 if(NOT output MATCHES "installed VelmoraIAP works")
     message(FATAL_ERROR "consumer said:\n${output}")
 endif()
@@ -78,8 +86,14 @@ elseif(SANITIZE MATCHES "address")
         OUTPUT_VARIABLE asan OUTPUT_STRIP_TRAILING_WHITESPACE)
     set(preload LD_PRELOAD=${asan})
 endif()
+# The build's javac compiles the loader: bytecode is the same on every
+# target, and a 32-bit VM under qemu cannot list folders with 64-bit inodes.
+set(loader_classes ${WORK_DIR}/loader-classes)
+file(REMOVE_RECURSE ${loader_classes})
+step("compile the loader" ${JAVAC} -d ${loader_classes} ${LOADER_SOURCE})
 step("load into a Java VM" ${CMAKE_COMMAND} -E env ${preload}
-    ${JAVA} -Xcheck:jni -Djava.library.path=${library_dir} ${LOADER_SOURCE})
+    ${emulator} ${JAVA} -Xcheck:jni -Djava.library.path=${library_dir}
+        -cp ${loader_classes} InstalledLibraryLoad)
 if(NOT output MATCHES "D/VelmoraIAP_Native: Velmora IAP loaded: AAR version"
    OR NOT output MATCHES "InstalledLibraryLoad: loaded")
     message(FATAL_ERROR "the VM's output:\n${output}")

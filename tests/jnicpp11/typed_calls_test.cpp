@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <limits>
 #include <string>
 
 #include "jnicpp11_test_util.h"
@@ -56,11 +57,14 @@ struct IntCase {
     static T prototype() { return 0; }
     static void expect(T v) { EXPECT_EQ(v, -7); }
 };
+// The fixture's Java long is 2^40 - 7. Where long has 32 bits (armeabi-v7a,
+// x86) the result is narrowed to its low 32 bits, which read as -7.
+const bool kWideLong = sizeof(long) == 8;
 struct LongCase {
     using T = long;
     static constexpr const char* suffix = "J";
     static T prototype() { return 0; }
-    static void expect(T v) { EXPECT_EQ(v, 1L << 40); }
+    static void expect(T v) { EXPECT_EQ(v, kWideLong ? static_cast<long>(1099511627769LL) : -7L); }
 };
 struct FloatCase {
     using T = float;
@@ -219,7 +223,11 @@ TEST_F(StaticCallVoidTest, ArgumentsReachJavaThroughTheOverloadTheirTypesSelect)
         {"short", [&] { c.staticCallVoid("take", static_cast<short>(-2)); }, "S:-2"},
         {"int", [&] { c.staticCallVoid("take", -7); }, "I:-7"},
         {"unsigned int", [&] { c.staticCallVoid("take", 4000000000u); }, "I:-294967296"},
-        {"long", [&] { c.staticCallVoid("take", 1L << 40); }, "J:1099511627776"},
+        // Widened, sign and all, to the full jlong the variable argument list
+        // carries, also where long has 32 bits.
+        {"long", [&] { c.staticCallVoid("take", std::numeric_limits<long>::min()); },
+         kWideLong ? "J:-9223372036854775808" : "J:-2147483648"},
+        {"negative long", [&] { c.staticCallVoid("take", -5L); }, "J:-5"},
         {"float", [&] { c.staticCallVoid("take", 1.5f); }, "F:1.5"},
         {"double", [&] { c.staticCallVoid("take", -2.25); }, "D:-2.25"},
         {"std::string", [&] { c.staticCallVoid("take", std::string("abc")); }, "String:[abc]"},

@@ -102,7 +102,7 @@ public class Fixture {
     }
 
     public static long staticJ() {
-        return 1L << 40;
+        return (1L << 40) - 7;
     }
 
     public static float staticF() {
@@ -130,7 +130,7 @@ public class Fixture {
     public static char staticFieldC = '\u00e9';
     public static short staticFieldS = -12345;
     public static int staticFieldI = -7;
-    public static long staticFieldJ = 1L << 40;
+    public static long staticFieldJ = (1L << 40) - 7;
     public static float staticFieldF = 1.5f;
     public static double staticFieldD = -2.25;
     public static Object staticFieldObject = "object";
@@ -158,7 +158,7 @@ public class Fixture {
     }
 
     public long instanceJ() {
-        return 1L << 40;
+        return (1L << 40) - 7;
     }
 
     public float instanceF() {
@@ -186,7 +186,7 @@ public class Fixture {
     public char fieldC = '\u00e9';
     public short fieldS = -12345;
     public int fieldI = -7;
-    public long fieldJ = 1L << 40;
+    public long fieldJ = (1L << 40) - 7;
     public float fieldF = 1.5f;
     public double fieldD = -2.25;
     public Object fieldObject = "object";
