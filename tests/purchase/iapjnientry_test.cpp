@@ -313,6 +313,22 @@ TEST_F(EntryTest, AnswersFromJavaReachTheirSlotWithCodeAndTextAsUtf8) {
     }
 }
 
+// Through the VM and back, the dates keep all 64 bits, also where long has 32.
+TEST_F(EntryTest, DatesBeyondThirtyTwoBitsReachTheListenerUnchanged) {
+    const java_probe::LocalString text(u"");
+    const java_probe::LocalString owned(std::string(store_answers::owned));
+    const java_probe::LocalString payment(std::string(store_answers::payment));
+    java_probe::deliver("owned", 0, &text, &owned);
+    java_probe::deliver("payment", 0, &text, &payment);
+    const std::vector<RecordingListener::Call> calls = listener.calls();
+    ASSERT_EQ(calls.size(), 2u);
+    ASSERT_EQ(calls[0].owned.size(), 1u);
+    EXPECT_EQ(calls[0].owned[0].mPurchaseDate, store_answers::purchaseDate);
+    EXPECT_EQ(calls[0].owned[0].mSubscriptionEndDate, store_answers::subscriptionEndDate);
+    ASSERT_TRUE(calls[1].purchase.has_value());
+    EXPECT_EQ(calls[1].purchase->mPurchaseDate, store_answers::purchaseDate);
+}
+
 // GetStringUTFChars writes a character beyond U+FFFF as two encoded
 // surrogates; the game must get the character's UTF-8 form.
 TEST_F(EntryTest, EmojiProductNameReachesTheListenerAsStandardUtf8) {

@@ -26,13 +26,17 @@ inline constexpr const char* products = R"([
    "mFreeTrialPeriod":"7"}
 ])";
 
+// Millisecond dates beyond 32 bits, as every date since 1970-01-26 is.
+inline constexpr long long purchaseDate = 1797854393638LL;
+inline constexpr long long subscriptionEndDate = 1829390393638LL;
+
 // One owned consumable; its pass-through parameter is "player=42" in Base64.
 inline constexpr const char* owned = R"([
   {"mItemId":"gems_100","mItemName":"Gems","mItemPrice":0.99,"mItemPriceString":"$0.99",
    "mCurrencyUnit":"$","mCurrencyCode":"USD","mItemDesc":"","mType":"item",
    "mConsumableYN":"Y","mPaymentId":"PAY-1","mPurchaseId":"SBX-1",
-   "mPurchaseDate":1734567890123,"mPassThroughParam":"cGxheWVyPTQy",
-   "mSubscriptionEndDate":0}
+   "mPurchaseDate":1797854393638,"mPassThroughParam":"cGxheWVyPTQy",
+   "mSubscriptionEndDate":1829390393638}
 ])";
 
 // A successful payment; its pass-through parameter is "player=42" in Base64.
@@ -40,7 +44,7 @@ inline constexpr const char* payment =
     R"({"mItemId":"gems_100","mItemName":")" STORE_ANSWERS_GEM
     R"( 100 Gems","mItemPrice":0.99,"mItemPriceString":"$0.99","mCurrencyUnit":"$",
    "mCurrencyCode":"USD","mItemDesc":"pouch","mType":"item","mConsumableYN":"Y",
-   "mPaymentId":"PAY-2","mPurchaseId":"SBX-2","mPurchaseDate":1734567890123,
+   "mPaymentId":"PAY-2","mPurchaseId":"SBX-2","mPurchaseDate":1797854393638,
    "mVerifyUrl":"https://verify/SBX-2","mPassThroughParam":"cGxheWVyPTQy",
    "mItemImageUrl":"https://img/gems.png","mItemDownloadUrl":"https://dl/gems",
    "mReserved1":"r1","mReserved2":"r2"})";
