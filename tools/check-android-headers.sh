@@ -10,7 +10,7 @@
 # The warning flags are those of the host build (cmake/), with -Werror.
 #
 # Installs the two packages when run as root and they are missing; otherwise
-# skips with a message (exit 0).
+# skips with a message (exit 0), or fails under CI=true.
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 cd "$velmora_root"
@@ -19,8 +19,7 @@ jni_dir=/usr/include/android/nativehelper
 log_dir=/usr/include/android
 if ! velmora_ensure_packages android-libnativehelper-dev android-liblog-dev ||
     [ ! -f "$jni_dir/jni.h" ] || [ ! -f "$log_dir/android/log.h" ]; then
-    echo "android headers: SKIPPED (android-libnativehelper-dev / android-liblog-dev not installed)"
-    exit 0
+    velmora_cannot_run "android headers" "android-libnativehelper-dev / android-liblog-dev not installed"
 fi
 
 # The NDK compiles with clang; fall back to the host C++ compiler.

@@ -38,3 +38,32 @@ velmora_ensure_packages() {
     DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null 2>&1 ||
         { echo "note: could not install ${missing[*]}" >&2; return 1; }
 }
+
+# velmora_cannot_run STAGE REASON: for a stage whose tools or packages cannot
+# be had. Outside CI the stage is skipped with a message (exit 0); under
+# CI=true it fails the run (exit 1), so that a missing package never passes
+# for a green run.
+velmora_cannot_run() {
+    if [ "${CI:-}" = "true" ]; then
+        echo "$1: FAILED (cannot run under CI: $2)"
+        exit 1
+    fi
+    echo "$1: SKIPPED ($2)"
+    exit 0
+}
+
+# velmora_add_architecture ARCH: makes Debian's packages of ARCH installable
+# (multiarch) when we are root; returns 1 when it is not and cannot be added.
+velmora_add_architecture() {
+    if [ "$1" = "$(dpkg --print-architecture 2>/dev/null)" ] ||
+        dpkg --print-foreign-architectures 2>/dev/null | grep -qx "$1"; then
+        return 0
+    fi
+    if [ "$(id -u)" -ne 0 ] || ! command -v dpkg >/dev/null 2>&1; then
+        echo "note: architecture $1 is not enabled (not root, cannot add it)" >&2
+        return 1
+    fi
+    dpkg --add-architecture "$1" || return 1
+    # The package lists must be read again to know the new architecture.
+    velmora_apt_updated=0
+}

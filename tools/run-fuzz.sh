@@ -20,13 +20,11 @@ case "$seconds" in
     ;;
 esac
 
-if ! command -v clang++ >/dev/null 2>&1; then
-    echo "skip: fuzzing needs clang++, which is not installed" >&2
-    exit 0
+if ! command -v clang++ >/dev/null 2>&1 && ! velmora_ensure_packages clang; then
+    velmora_cannot_run fuzzing "needs clang++ (package clang), which is not installed"
 fi
 if ! velmora_ensure_packages libclang-rt-14-dev; then
-    echo "skip: fuzzing needs the clang fuzzer runtime (libclang-rt-14-dev); run as root to install it" >&2
-    exit 0
+    velmora_cannot_run fuzzing "needs the clang fuzzer runtime (libclang-rt-14-dev); run as root to install it"
 fi
 
 echo "== configure ($build_dir)"

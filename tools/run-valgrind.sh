@@ -12,8 +12,7 @@ build_dir="${BUILD_DIR:-build/host}"
 jobs="${JOBS:-$(velmora_jobs)}"
 
 if ! command -v valgrind >/dev/null 2>&1 && ! velmora_ensure_packages valgrind; then
-    echo "skip: valgrind is not installed; run as root to install it" >&2
-    exit 0
+    velmora_cannot_run memcheck "valgrind is not installed; run as root to install it"
 fi
 if [ ! -f "$build_dir/CMakeCache.txt" ]; then
     echo "== configure ($build_dir)"

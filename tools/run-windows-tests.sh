@@ -4,7 +4,8 @@
 #   tools/run-windows-tests.sh
 #   WINDOWS_BUILD_DIR=... tools/run-windows-tests.sh
 # Skipped, with a message and success, where the cross compiler, Wine or the
-# GoogleTest sources are missing and cannot be installed.
+# GoogleTest sources are missing and cannot be installed; under CI=true that
+# fails the run instead.
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 cd "$velmora_root"
@@ -29,9 +30,8 @@ if ! have_tools; then
     have_tools || velmora_ensure_packages wine || true
 fi
 if ! have_tools; then
-    echo "windows tests: SKIPPED (needs $triple-g++-posix, Wine and $gtest_src;" \
-        "install g++-mingw-w64-x86-64-posix wine64 googletest)"
-    exit 0
+    velmora_cannot_run "windows tests" \
+        "needs $triple-g++-posix, Wine and $gtest_src; install g++-mingw-w64-x86-64-posix wine64 googletest"
 fi
 
 start=$SECONDS
