@@ -3,7 +3,8 @@
 #   tools/run-tests.sh                 default build in build/host
 #   BUILD_DIR=... CMAKE_ARGS=... CTEST_ARGS=... tools/run-tests.sh
 #   VELMORA_HOST_SUITE_ONLY=1          only the host suite, without the checks
-#                                      that follow it (Android headers, Windows)
+#                                      that follow it (Android headers, Windows,
+#                                      the cross ABIs)
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 cd "$velmora_root"
@@ -27,3 +28,4 @@ fi
 
 tools/check-android-headers.sh
 tools/run-windows-tests.sh
+tools/run-cross-tests.sh
