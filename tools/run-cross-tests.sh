@@ -64,8 +64,13 @@ run_abi() {
 
     echo "== $abi: configure ($build_dir, $toolchain)"
     mkdir -p "$build_dir"
+    # Optimised as the host build is, with line tables only: full debug
+    # information would make three builds half as slow again.
     timeout 300 cmake -S . -B "$build_dir" -G Ninja \
         -DCMAKE_TOOLCHAIN_FILE="$velmora_root/$toolchain" \
+        -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" \
+        -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" \
         -DVELMORA_WARNINGS_AS_ERRORS="$werror" >/dev/null || status=$?
     if [ "$status" -eq 0 ]; then
         echo "== $abi: build"
