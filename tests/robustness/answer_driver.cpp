@@ -39,8 +39,10 @@ bool cleared(JNIEnv* env) {
     return true;
 }
 
+// The double and the driver live in the app class loader, which FindClass
+// on the main thread does not search.
 jclass driver(JNIEnv* env) {
-    return env->FindClass(driverPath);
+    return velmora_test::findAppClass(env, driverPath);
 }
 
 }  // namespace
@@ -48,7 +50,8 @@ jclass driver(JNIEnv* env) {
 bool loadWrapper() {
     JNIEnv* env = velmora_test::mainEnv();
     LocalFrame frame(env);
-    return env->FindClass("com/velmora/android/sdk/iap/lib/VelmoraIAPWrapper") != nullptr &&
+    return velmora_test::findAppClass(env, "com/velmora/android/sdk/iap/lib/VelmoraIAPWrapper") !=
+               nullptr &&
            driver(env) != nullptr && cleared(env);
 }
 
