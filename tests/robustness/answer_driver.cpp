@@ -12,8 +12,8 @@ namespace {
 
 const char* const driverPath = "com/velmora/android/sdk/iap/lib/AnswerDriver";
 
-// Local references made here are deleted here: the main thread never returns
-// to Java, so nothing else would free them.
+// Local references made here are deleted here: the main thread (or a native
+// thread) never returns to Java, so nothing else would free them.
 class LocalFrame {
   public:
     explicit LocalFrame(JNIEnv* jniEnv) : env(jniEnv), pushed(env->PushLocalFrame(16) == 0) {}
@@ -29,6 +29,14 @@ class LocalFrame {
     JNIEnv* env;
     bool pushed;
 };
+
+// The calling thread's environment: the main thread's, or that of any other
+// attached thread.
+JNIEnv* threadEnv() {
+    void* env = nullptr;
+    return velmora_test::jvm()->GetEnv(&env, JNI_VERSION_1_8) == JNI_OK ? static_cast<JNIEnv*>(env)
+                                                                        : nullptr;
+}
 
 bool cleared(JNIEnv* env) {
     if (env->ExceptionCheck()) {
@@ -48,7 +56,7 @@ jclass driver(JNIEnv* env) {
 }  // namespace
 
 bool loadWrapper() {
-    JNIEnv* env = velmora_test::mainEnv();
+    JNIEnv* env = threadEnv();
     LocalFrame frame(env);
     return velmora_test::findAppClass(env, "com/velmora/android/sdk/iap/lib/VelmoraIAPWrapper") !=
                nullptr &&
@@ -56,7 +64,7 @@ bool loadWrapper() {
 }
 
 long javaRequests() {
-    JNIEnv* env = velmora_test::mainEnv();
+    JNIEnv* env = threadEnv();
     LocalFrame frame(env);
     const jclass cls = driver(env);
     const long count = cls == nullptr ? -1
@@ -66,7 +74,7 @@ long javaRequests() {
 }
 
 int javaLiveThreads() {
-    JNIEnv* env = velmora_test::mainEnv();
+    JNIEnv* env = threadEnv();
     LocalFrame frame(env);
     const jclass cls = driver(env);
     const int count = cls == nullptr ? -1
@@ -76,7 +84,7 @@ int javaLiveThreads() {
 }
 
 bool deliverMixed(int from, int count, const std::vector<std::string>& answers) {
-    JNIEnv* env = velmora_test::mainEnv();
+    JNIEnv* env = threadEnv();
     LocalFrame frame(env);
     const jclass cls = driver(env);
     const jclass stringClass = env->FindClass("java/lang/String");
@@ -96,7 +104,7 @@ bool deliverMixed(int from, int count, const std::vector<std::string>& answers) 
 }
 
 bool deliverProductsFromThreads(int threads, int perThread, const std::string& json) {
-    JNIEnv* env = velmora_test::mainEnv();
+    JNIEnv* env = threadEnv();
     LocalFrame frame(env);
     const jclass cls = driver(env);
     if (cls == nullptr) {
