@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <jni.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <set>
@@ -155,7 +156,15 @@ TEST_F(IAPThreadsLoadedTest, TwoHundredShortLivedThreadsLeaveTheLiveThreadCountA
     const Arrived arrived = takeArrived();
     EXPECT_EQ(arrived.requests, expected);
     EXPECT_TRUE(arrived.allEnded);
-    EXPECT_EQ(java_probe::liveThreadCount(), liveBefore);
+    // The VM's own service threads may come and go; two hundred threads left
+    // attached would not.
+    int liveAfter = java_probe::liveThreadCount();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (liveAfter != liveBefore && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        liveAfter = java_probe::liveThreadCount();
+    }
+    EXPECT_EQ(liveAfter, liveBefore);
 }
 
 }  // namespace
