@@ -356,22 +356,22 @@ void everyKindOfCall(int i) {
 // attached (a game thread) as well as in a native method that does not
 // return for a long time. A planted leak proves the count sees one.
 TEST(LocalReferenceTest, ManyCallsLeaveNoReferenceBehindOnAnyKindOfThread) {
-    constexpr int calls = 5000;
     const struct {
         const char* name;
         std::function<void(const std::function<void()>&)> runOn;
+        int calls;
         int leakedLocals;   // planted, per call
         int leakedGlobals;  // planted, per call
     } rows[] = {
-        {"native thread the layer attached", jnicpp11_test::runOnNativeThread, 0, 0},
+        {"native thread the layer attached", jnicpp11_test::runOnNativeThread, 5000, 0, 0},
         {"native method on a Java thread",
          [](const std::function<void()>& fn) {
              EXPECT_TRUE(velmora_test::runOnJavaThread([&fn](JNIEnv*) { fn(); }));
          },
-         0, 0},
-        {"main thread", [](const std::function<void()>& fn) { fn(); }, 0, 0},
-        {"native thread, one local planted per call", jnicpp11_test::runOnNativeThread, 1, 0},
-        {"native thread, one global planted per call", jnicpp11_test::runOnNativeThread, 0, 1},
+         5000, 0, 0},
+        {"main thread", [](const std::function<void()>& fn) { fn(); }, 5000, 0, 0},
+        {"native thread, one local planted per call", jnicpp11_test::runOnNativeThread, 500, 1, 0},
+        {"native thread, one global planted per call", jnicpp11_test::runOnNativeThread, 500, 0, 1},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -382,7 +382,7 @@ TEST(LocalReferenceTest, ManyCallsLeaveNoReferenceBehindOnAnyKindOfThread) {
                 velmora_test::countJniReferences(velmora_test::jvm());
             ASSERT_TRUE(before.ok()) << before.error;
             std::vector<jobject> planted;
-            for (int i = 0; i < calls; ++i) {
+            for (int i = 0; i < row.calls; ++i) {
                 everyKindOfCall(i);
                 for (int k = 0; k < row.leakedLocals; ++k) {
                     planted.push_back(env->NewStringUTF("planted"));
@@ -396,8 +396,8 @@ TEST(LocalReferenceTest, ManyCallsLeaveNoReferenceBehindOnAnyKindOfThread) {
             const velmora_test::JniReferenceCounts after =
                 velmora_test::countJniReferences(velmora_test::jvm());
             ASSERT_TRUE(after.ok()) << after.error;
-            EXPECT_EQ(after.threadLocals - before.threadLocals, calls * row.leakedLocals);
-            EXPECT_EQ(after.globals - before.globals, calls * row.leakedGlobals);
+            EXPECT_EQ(after.threadLocals - before.threadLocals, row.calls * row.leakedLocals);
+            EXPECT_EQ(after.globals - before.globals, row.calls * row.leakedGlobals);
             for (jobject ref : planted) {
                 if (row.leakedGlobals > 0) {
                     env->DeleteGlobalRef(ref);
