@@ -38,8 +38,12 @@ for source in "${sources[@]}"; do
         -isystem "$jni_dir" -isystem "$log_dir" \
         -I app/src/main/cpp/src "$source"; then
         echo "android headers: FAILED $source" >&2
-        failed=1
+        failed=$((failed + 1))
     fi
 done
-[ "$failed" -eq 0 ] || exit 1
-echo "android headers: ${#sources[@]} sources compile against Android's jni.h and log.h"
+compiled=$((${#sources[@]} - failed))
+if [ "$failed" -ne 0 ]; then
+    echo "android headers: FAILED ($compiled/${#sources[@]} sources compile)" >&2
+    exit 1
+fi
+echo "android headers: PASSED $compiled/${#sources[@]} sources compile against Android's jni.h and log.h"
