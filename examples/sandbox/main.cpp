@@ -45,7 +45,8 @@ int usageError(const char* program, const std::string& problem) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const char* const program = argv[0];
+    const char* const slash = std::strrchr(argv[0], '/');
+    const char* const program = slash != nullptr ? slash + 1 : argv[0];
     velmora::sandbox::SandboxVm::Options options;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];

@@ -257,7 +257,8 @@ std::unique_ptr<SandboxVm> SandboxVm::start(const Options& options, std::string&
         if (wrapper != nullptr) {
             env->DeleteGlobalRef(wrapper);
             control = initialiseClass(env, loader, controlClass, error);
-        } else {
+        } else if (error.find("ClassNotFoundException") != std::string::npos ||
+                   error.find("UnsatisfiedLinkError") != std::string::npos) {
             error += " (is " + options.storeJar + " the sandbox store's jar, and libVelmoraIAP in " +
                      options.libraryPath + "?)";
         }
