@@ -95,7 +95,7 @@ file(GLOB_RECURSE library ${prefix}/libVelmoraIAP.so)
 get_filename_component(library_dir "${library}" DIRECTORY)
 set(preload "")
 if(SANITIZE MATCHES "thread")
-    message(STATUS "load into a Java VM: skipped under ThreadSanitizer")
+    message(STATUS "Java VM steps: skipped under ThreadSanitizer")
     return()
 elseif(SANITIZE MATCHES "address")
     # An instrumented library needs the ASan runtime first in an uninstrumented process.
@@ -108,4 +108,12 @@ step("load into a Java VM" ${CMAKE_COMMAND} -E env ${preload}
 if(NOT output MATCHES "D/VelmoraIAP_Native: Velmora IAP loaded: AAR version"
    OR NOT output MATCHES "InstalledLibraryLoad: loaded")
     message(FATAL_ERROR "the VM's output:\n${output}")
+endif()
+
+# The installed sandbox store and its helper: the jar and the library found
+# by the helper's defaults alone, a scripted "cancel, then succeed".
+step("run sandbox purchase" ${consumer_build}/sandbox_purchase)
+if(NOT output MATCHES "payment: code 1.*payment: code 0.*cancelled, then granted SBX-[0-9]+"
+   OR output MATCHES "WARNING in native method|FATAL ERROR in native method|Exception in thread")
+    message(FATAL_ERROR "the sandbox purchase said:\n${output}")
 endif()
