@@ -44,30 +44,37 @@ void awaitPayment(Shop& shop, velmora::IAPQueuedListener& answers, int payments)
     }
 }
 
+// Runs the purchase against the sandbox store; the VM goes on return,
+// after the store's thread has delivered every answer still due.
+bool buyAgainstTheSandbox(Shop& shop, velmora::IAPQueuedListener& answers) {
+    velmora::sandbox::SandboxVm::Options options;  // the installed jar and library
+    options.checkJni = true;
+    std::string error;
+    std::unique_ptr<velmora::sandbox::SandboxVm> store =
+        velmora::sandbox::SandboxVm::start(options, error);
+    if (!store || !store->script("startPayment:cancel,startPayment:success", error)) {
+        std::fprintf(stderr, "sandbox: %s\n", error.c_str());
+        return false;
+    }
+    velmora::IAP::setListener(&answers);
+
+    velmora::IAP::startPayment("gems_100", "", true);
+    awaitPayment(shop, answers, 1);
+    if (shop.lastCode == 1) {
+        velmora::IAP::startPayment("gems_100", "", true);  // the player tries again
+        awaitPayment(shop, answers, 2);
+    }
+    return true;
+}
+
 }  // namespace
 
 int main() {
     Shop shop;
     velmora::IAPQueuedListener answers(shop);
-    {
-        velmora::sandbox::SandboxVm::Options options;  // the installed jar and library
-        options.checkJni = true;
-        std::string error;
-        std::unique_ptr<velmora::sandbox::SandboxVm> store =
-            velmora::sandbox::SandboxVm::start(options, error);
-        if (!store || !store->script("startPayment:cancel,startPayment:success", error)) {
-            std::fprintf(stderr, "sandbox: %s\n", error.c_str());
-            return 1;
-        }
-        velmora::IAP::setListener(&answers);
-
-        velmora::IAP::startPayment("gems_100", "", true);
-        awaitPayment(shop, answers, 1);
-        if (shop.lastCode == 1) {
-            velmora::IAP::startPayment("gems_100", "", true);  // the player tries again
-            awaitPayment(shop, answers, 2);
-        }
-    }  // the VM goes last: it waits for the store's thread
+    if (!buyAgainstTheSandbox(shop, answers)) {
+        return 1;
+    }
     velmora::IAP::removeListener();
 
     if (shop.payments != 2 || shop.granted.empty()) {
