@@ -26,7 +26,8 @@ void printUsage(std::FILE* out, const char* program) {
                  "  --scenario NAME     what the sandbox store does with every payment:\n",
                  program, program);
     for (const velmora::sandbox::Scenario& scenario : velmora::sandbox::scenarios()) {
-        std::fprintf(out, "                        %-10s %s\n", scenario.name, scenario.description);
+        std::fprintf(out, "                        %-10s %s\n", scenario.name,
+                     scenario.description);
     }
     std::fprintf(out,
                  "  --script STEPS      outcomes of the coming requests, in order, e.g.\n"
@@ -50,8 +51,8 @@ int main(int argc, char** argv) {
     velmora::sandbox::SandboxVm::Options options;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        const bool takesValue = arg == "--scenario" || arg == "--script" ||
-                                arg == "--class-path" || arg == "--library-path";
+        const bool takesValue = arg == "--scenario" || arg == "--script" || arg == "--class-path" ||
+                                arg == "--library-path";
         if (takesValue && i + 1 >= argc) {
             return usageError(program, arg + " needs a value");
         }

@@ -98,8 +98,8 @@ class SandboxVm {
     SandboxVm(JavaVM* vm, jobject loader, jclass control);
 
     JavaVM* const vm;
-    const jobject loader;   // global reference
-    const jclass control;   // global reference to SandboxControl
+    const jobject loader;  // global reference
+    const jclass control;  // global reference to SandboxControl
 };
 
 }  // namespace sandbox

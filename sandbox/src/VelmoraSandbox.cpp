@@ -105,8 +105,8 @@ jobject newApplicationClassLoader(JNIEnv* env, const std::vector<std::string>& p
     const jmethodID newFile = env->GetMethodID(fileClass.get(), "<init>", "(Ljava/lang/String;)V");
     const jmethodID toUri = env->GetMethodID(fileClass.get(), "toURI", "()Ljava/net/URI;");
     const jmethodID toUrl = env->GetMethodID(uriClass.get(), "toURL", "()Ljava/net/URL;");
-    const jmethodID systemLoader = env->GetStaticMethodID(
-        loaderClass.get(), "getSystemClassLoader", "()Ljava/lang/ClassLoader;");
+    const jmethodID systemLoader = env->GetStaticMethodID(loaderClass.get(), "getSystemClassLoader",
+                                                          "()Ljava/lang/ClassLoader;");
     const jmethodID newUrlLoader = env->GetMethodID(urlLoaderClass.get(), "<init>",
                                                     "([Ljava/net/URL;Ljava/lang/ClassLoader;)V");
     if (failed(env, "class loading methods not found", error)) {
@@ -259,8 +259,8 @@ std::unique_ptr<SandboxVm> SandboxVm::start(const Options& options, std::string&
             control = initialiseClass(env, loader, controlClass, error);
         } else if (error.find("ClassNotFoundException") != std::string::npos ||
                    error.find("UnsatisfiedLinkError") != std::string::npos) {
-            error += " (is " + options.storeJar + " the sandbox store's jar, and libVelmoraIAP in " +
-                     options.libraryPath + "?)";
+            error += " (is " + options.storeJar +
+                     " the sandbox store's jar, and libVelmoraIAP in " + options.libraryPath + "?)";
         }
     }
     if (control == nullptr) {

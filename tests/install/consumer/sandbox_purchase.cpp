@@ -20,7 +20,8 @@ class Shop : public velmora::IAPListener {
     int lastCode = -1;
     std::string granted;
 
-    void onPayment(int code, const std::string& text, const velmora::PurchaseVo& purchase) override {
+    void onPayment(int code, const std::string& text,
+                   const velmora::PurchaseVo& purchase) override {
         ++payments;
         lastCode = code;
         std::printf("payment: code %d, \"%s\"\n", code, text.c_str());

@@ -152,37 +152,21 @@ final class SandboxStore {
         answers.schedule(answer, delayMs, TimeUnit.MILLISECONDS);
     }
 
-    // Gives one answer the form the outcome asks for; onDelivery runs on the
-    // store's thread just before the (first) delivery.
+    // Gives one answer the form the outcome asks for (cut short, twice or
+    // late); onDelivery runs on the store's thread just before it goes out.
     private void answer(SandboxScript.Outcome outcome, Answer answer, int code, String text,
         String json, Runnable onDelivery) {
-        switch (outcome) {
-            case MALFORMED:
-                String truncated = json.substring(0, json.length() / 2);
-                later(ANSWER_DELAY_MS, () -> {
-                    onDelivery.run();
-                    answer.deliver(code, text, truncated);
-                });
-                break;
-            case DUPLICATE:
-                later(ANSWER_DELAY_MS, () -> {
-                    onDelivery.run();
-                    answer.deliver(code, text, json);
-                    answer.deliver(code, text, json);
-                });
-                break;
-            case LATE:
-                later(LATE_DELAY_MS, () -> {
-                    onDelivery.run();
-                    answer.deliver(code, text, json);
-                });
-                break;
-            default:
-                later(ANSWER_DELAY_MS, () -> {
-                    onDelivery.run();
-                    answer.deliver(code, text, json);
-                });
-        }
+        long delayMs = outcome == SandboxScript.Outcome.LATE ? LATE_DELAY_MS : ANSWER_DELAY_MS;
+        String sent = outcome == SandboxScript.Outcome.MALFORMED
+            ? json.substring(0, json.length() / 2)
+            : json;
+        int deliveries = outcome == SandboxScript.Outcome.DUPLICATE ? 2 : 1;
+        later(delayMs, () -> {
+            onDelivery.run();
+            for (int i = 0; i < deliveries; ++i) {
+                answer.deliver(code, text, sent);
+            }
+        });
     }
 
     private static void nothing() {}
@@ -237,7 +221,8 @@ final class SandboxStore {
             return;
         }
         if (outcome == SandboxScript.Outcome.ERROR) {
-            answerFailedPayment(outcome, PAYMENT_DECLINED, "Payment declined: the card was refused");
+            answerFailedPayment(
+                outcome, PAYMENT_DECLINED, "Payment declined: the card was refused");
             return;
         }
         if (item == null) {
@@ -308,8 +293,8 @@ final class SandboxStore {
 
     private void answerFailedPayment(SandboxScript.Outcome outcome, int code, String text) {
         // Cancel and error are what failed; the other outcomes shape the answer.
-        boolean failure = outcome == SandboxScript.Outcome.CANCEL
-            || outcome == SandboxScript.Outcome.ERROR;
+        boolean failure =
+            outcome == SandboxScript.Outcome.CANCEL || outcome == SandboxScript.Outcome.ERROR;
         SandboxScript.Outcome form = failure ? SandboxScript.Outcome.SUCCESS : outcome;
         answer(form, VelmoraIAPWrapper::nativeOnPayment, code, text, emptyPayment(),
             SandboxStore::nothing);
