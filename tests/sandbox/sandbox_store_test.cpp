@@ -83,6 +83,7 @@ class SandboxEnvironment : public ::testing::Environment {
         options.scenario = "cancel";
         options.script = "startPayment:success";
         options.checkJni = true;
+        options.classPath = {VELMORA_GAME_JAR};
         std::string error;
         vm = velmora::sandbox::SandboxVm::start(options, error);
         ASSERT_TRUE(vm) << error;
@@ -102,6 +103,47 @@ class SandboxEnvironment : public ::testing::Environment {
 void script(const std::string& steps) {
     std::string error;
     ASSERT_TRUE(store->script(steps, error)) << error;
+}
+
+// As on Android: the application class loader has the wrapper, the system
+// class loader does not.
+TEST(SandboxStoreTest, WrapperLivesInTheApplicationClassLoaderOnly) {
+    JNIEnv* env = nullptr;
+    ASSERT_EQ(store->javaVm()->GetEnv(reinterpret_cast<void**>(&env), JNI_VERSION_1_6), JNI_OK);
+    jclass loaderClass = env->FindClass("java/lang/ClassLoader");
+    ASSERT_NE(loaderClass, nullptr);
+    const jmethodID loadClass =
+        env->GetMethodID(loaderClass, "loadClass", "(Ljava/lang/String;)Ljava/lang/Class;");
+    const jmethodID systemLoader =
+        env->GetStaticMethodID(loaderClass, "getSystemClassLoader", "()Ljava/lang/ClassLoader;");
+    jobject system = env->CallStaticObjectMethod(loaderClass, systemLoader);
+    ASSERT_FALSE(env->ExceptionCheck());
+    jstring name = env->NewStringUTF("com.velmora.android.sdk.iap.lib.VelmoraIAPWrapper");
+    ASSERT_FALSE(env->ExceptionCheck());
+
+    jobject fromApplication = env->CallObjectMethod(store->classLoader(), loadClass, name);
+    EXPECT_FALSE(env->ExceptionCheck());
+    env->ExceptionClear();
+    EXPECT_NE(fromApplication, nullptr);
+    jobject fromSystem = env->CallObjectMethod(system, loadClass, name);
+    EXPECT_TRUE(env->ExceptionCheck()) << "ClassNotFoundException";
+    env->ExceptionClear();
+    EXPECT_EQ(fromSystem, nullptr);
+
+    for (jobject ref :
+         {static_cast<jobject>(loaderClass), system, static_cast<jobject>(name), fromApplication}) {
+        env->DeleteLocalRef(ref);
+    }
+}
+
+// A game thread of its own, attached by nobody but the library.
+TEST(SandboxStoreTest, RequestFromANativeThreadIsAnswered) {
+    std::thread gameThread([] { velmora::IAP::getProductDetails("gems_100,no_ads"); });
+    gameThread.join();
+    const std::vector<Answer> answers = answerLog.await(1);
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_EQ(answers[0].operation, "products");
+    EXPECT_EQ(answers[0].records, 2u);
 }
 
 TEST(SandboxStoreTest, StartScriptComesFirstThenTheScenario) {
@@ -128,6 +170,37 @@ TEST(SandboxStoreTest, CancelThenSucceed) {
         EXPECT_EQ(answers[0].code, expected[i]) << answers[0].text;
         EXPECT_EQ(answers[0].purchaseId.empty(), i != 2);
     }
+}
+
+// The game's own Java classes sit in the store's class loader and script it.
+TEST(SandboxStoreTest, GameJavaCodeScriptsTheStore) {
+    JNIEnv* env = nullptr;
+    ASSERT_EQ(store->javaVm()->GetEnv(reinterpret_cast<void**>(&env), JNI_VERSION_1_6), JNI_OK);
+    jclass loaderClass = env->FindClass("java/lang/ClassLoader");
+    ASSERT_NE(loaderClass, nullptr);
+    const jmethodID loadClass =
+        env->GetMethodID(loaderClass, "loadClass", "(Ljava/lang/String;)Ljava/lang/Class;");
+    jstring name = env->NewStringUTF("com.example.game.GameScript");
+    ASSERT_FALSE(env->ExceptionCheck());
+    jclass game = static_cast<jclass>(env->CallObjectMethod(store->classLoader(), loadClass, name));
+    ASSERT_FALSE(env->ExceptionCheck());
+    const jmethodID cancelNextPayment = env->GetStaticMethodID(game, "cancelNextPayment", "()V");
+    ASSERT_NE(cancelNextPayment, nullptr);
+    env->CallStaticVoidMethod(game, cancelNextPayment);
+    ASSERT_FALSE(env->ExceptionCheck());
+    for (jobject ref : {static_cast<jobject>(loaderClass), static_cast<jobject>(name),
+                        static_cast<jobject>(game)}) {
+        env->DeleteLocalRef(ref);
+    }
+    EXPECT_EQ(store->pendingScript(), "startPayment:cancel");
+
+    script("startPayment:success");
+    velmora::IAP::startPayment("gems_100", "", true);
+    velmora::IAP::startPayment("gems_100", "", true);
+    const std::vector<Answer> answers = answerLog.await(2);
+    ASSERT_EQ(answers.size(), 2u);
+    EXPECT_EQ(answers[0].code, 1);
+    EXPECT_EQ(answers[1].code, 0);
 }
 
 TEST(SandboxStoreTest, EachRequestHasItsOwnQueue) {
