@@ -1,17 +1,18 @@
 # Which JDK a host build uses: JAVA_HOME when it is set; otherwise the
-# distribution's JDK 17 for the target's architecture, which CMake's FindJNI
+# distribution's JDK 17 for this machine's architecture (its javac runs here,
+# and a machine may carry other architectures' JDKs too), which CMake's FindJNI
 # does not look for by itself (Debian keeps it in /usr/lib/jvm/java-17-openjdk-<arch>
 # and may have no default-java link). Included before find_package(JNI) by
 # the host build and by the installed VelmoraIAP package alike.
 if(NOT DEFINED ENV{JAVA_HOME} AND NOT DEFINED JAVA_HOME)
     set(_velmora_jdk_arch "")
-    if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$")
+    if(CMAKE_HOST_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$")
         set(_velmora_jdk_arch amd64)
-    elseif(CMAKE_SYSTEM_PROCESSOR MATCHES "^(aarch64|arm64)$")
+    elseif(CMAKE_HOST_SYSTEM_PROCESSOR MATCHES "^(aarch64|arm64)$")
         set(_velmora_jdk_arch arm64)
-    elseif(CMAKE_SYSTEM_PROCESSOR MATCHES "^arm")
+    elseif(CMAKE_HOST_SYSTEM_PROCESSOR MATCHES "^arm")
         set(_velmora_jdk_arch armhf)
-    elseif(CMAKE_SYSTEM_PROCESSOR MATCHES "^i.86$")
+    elseif(CMAKE_HOST_SYSTEM_PROCESSOR MATCHES "^i.86$")
         set(_velmora_jdk_arch i386)
     endif()
     set(_velmora_jdk "")
