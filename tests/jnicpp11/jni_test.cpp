@@ -217,7 +217,8 @@ TEST(JniTest, ThreadTheGameAttachedIsLeftToTheGameToDetach) {
     const int threadsBefore = jnicpp11_test::liveThreadCount();
     jnicpp11_test::runOnNativeThread([&] {
         JNIEnv* own = nullptr;
-        ASSERT_EQ(velmora_test::jvm()->AttachCurrentThread(reinterpret_cast<void**>(&own), nullptr), JNI_OK);
+        ASSERT_EQ(velmora_test::jvm()->AttachCurrentThread(reinterpret_cast<void**>(&own), nullptr),
+                  JNI_OK);
         EXPECT_EQ(Jni::getEnv(), own);
         EXPECT_EQ(jnicpp11_test::liveThreadCount(), threadsBefore + 1);
         EXPECT_EQ(velmora_test::jvm()->DetachCurrentThread(), JNI_OK);

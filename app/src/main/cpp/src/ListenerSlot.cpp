@@ -43,8 +43,7 @@ ListenerSlot::Delivery::~Delivery() {
     }
 }
 
-ListenerSlot::ListenerSlot()
-    : current(nullptr), generation(0), deliveries(nullptr), waiters(0) {}
+ListenerSlot::ListenerSlot() : current(nullptr), generation(0), deliveries(nullptr), waiters(0) {}
 
 IAPListener* ListenerSlot::get() const {
     return current.load(std::memory_order_acquire);
