@@ -48,6 +48,24 @@ public final class AnswerDriver {
         }
     }
 
+    /**
+     * Starts threads Java daemon threads that answer until the process ends,
+     * as the store's threads may: thread t cycles through the codes
+     * t * 1000 .. t * 1000 + 999 of deliverMixed, with answers[c % 4].
+     */
+    public static void answerUntilTheProcessEnds(int threads, String[] answers) {
+        for (int t = 0; t < threads; ++t) {
+            final int first = t * 1000;
+            Thread thread = new Thread(() -> {
+                for (int i = 0;; i = (i + 1) % 1000) {
+                    deliver(first + i, answers[(first + i) % 4]);
+                }
+            }, "answering-" + t);
+            thread.setDaemon(true);
+            thread.start();
+        }
+    }
+
     public static long requests() {
         return VelmoraIAPWrapper.requests.get();
     }
