@@ -21,6 +21,11 @@
 #                 a test that checks the layer before it has a VM).
 #   JVM_OPTIONS   further -X / -D options for this binary's VM.
 #
+# velmora_add_jvm_test_in_c_locale(<name>) runs such a binary once more, as
+# CTest test <name>_c_locale, the way a desktop game starts the VM: without
+# -Dfile.encoding (the binary's --platform-charset), under LANG=C and LC_ALL=C,
+# so that the VM's default charset is ASCII.
+#
 # velmora_jvm_test_properties(<test>) gives a further add_test() of such a
 # binary the same failure patterns and sanitizer environment;
 # velmora_jvm_test_sanitizer_environment(<test>) the environment alone.
@@ -78,6 +83,12 @@ function(velmora_add_jvm_test name)
 
     add_test(NAME ${name} COMMAND ${name})
     velmora_jvm_test_properties(${name})
+endfunction()
+
+function(velmora_add_jvm_test_in_c_locale name)
+    add_test(NAME ${name}_c_locale COMMAND ${name} --platform-charset)
+    velmora_jvm_test_properties(${name}_c_locale)
+    set_property(TEST ${name}_c_locale APPEND PROPERTY ENVIRONMENT "LANG=C;LC_ALL=C")
 endfunction()
 
 # velmora_jvm_test_properties(<test>): what every CTest test running a VM
