@@ -143,7 +143,7 @@ int main() {
     }
     env->CallStaticVoidMethod(
         driver,
-        env->GetStaticMethodID(driver, "answerUntilTheProcessEnds", "(I[Ljava/lang/String;)V"),
+        env->GetStaticMethodID(driver, "startAnswering", "(I[Ljava/lang/String;)V"),
         answeringThreads, answerTexts);
     if (!cleared(env)) {
         fail("the answering threads did not start");
