@@ -34,7 +34,7 @@
 # main thread's JNIEnv. The CTest test fails when the VM prints any JNI
 # warning or fatal error (-Xcheck:jni), including its warning about local
 # references beyond the frame's capacity. In sanitizer builds the test gets
-# the ASan/UBSan options the VM needs (see tests/support/README.md).
+# the ASan/UBSan or TSan options the VM needs (see tests/support/README.md).
 
 find_package(Java 17 REQUIRED COMPONENTS Development)
 find_package(JNI REQUIRED COMPONENTS JVM)
@@ -96,15 +96,25 @@ endfunction()
 function(velmora_jvm_test_properties test)
     # Any JNI complaint of -Xcheck:jni fails the test, including its warning
     # about local references beyond the frame's capacity.
-    set_tests_properties(${test} PROPERTIES FAIL_REGULAR_EXPRESSION
-        "WARNING in native method;FATAL ERROR in native method;WARNING: JNI local refs")
+    set(failures "WARNING in native method;FATAL ERROR in native method;WARNING: JNI local refs")
+    if(VELMORA_SANITIZE MATCHES "thread")
+        # Also a report in a test that leaves by _Exit, past the exit code.
+        list(APPEND failures "WARNING: ThreadSanitizer")
+    endif()
+    set_tests_properties(${test} PROPERTIES FAIL_REGULAR_EXPRESSION "${failures}")
     velmora_jvm_test_sanitizer_environment(${test})
 endfunction()
 
 # velmora_jvm_test_sanitizer_environment(<test>): in sanitizer builds, the
-# ASan/UBSan options a process running the VM needs (see README.md here).
+# ASan/UBSan or TSan options a process running the VM needs (see README.md here).
 function(velmora_jvm_test_sanitizer_environment test)
-    if(VELMORA_SANITIZE)
+    if(VELMORA_SANITIZE MATCHES "thread")
+        # The VM's SIGSEGV is its own, as below; the VM itself is not
+        # instrumented, so what it does through intercepted libc calls is
+        # not reported (tsan.supp).
+        set_tests_properties(${test} PROPERTIES ENVIRONMENT
+            "TSAN_OPTIONS=handle_segv=0:suppressions=${VELMORA_JVM_TEST_SUPPORT_DIR}/tsan.supp")
+    elseif(VELMORA_SANITIZE)
         # The VM handles SIGSEGV itself (implicit null checks, safepoint
         # polls), which ASan must leave to it; LSan cannot see through the
         # VM's own heap.
