@@ -112,6 +112,7 @@ TEST(ListenerSlotTest, AnswersStartedDuringTheWaitGetTheNewListenerAndDoNotProlo
         while (flowing) {
             const ListenerSlot::Delivery delivery(slot);
             ++(delivery.listener() == &second ? toNew : toOld);
+            std::this_thread::yield();
         }
     });
     EXPECT_EQ(set.wait_for(settle), std::future_status::timeout);
