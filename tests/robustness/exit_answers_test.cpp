@@ -142,8 +142,7 @@ int main() {
         env->SetObjectArrayElement(answerTexts, i, env->NewStringUTF(texts[i].c_str()));
     }
     env->CallStaticVoidMethod(
-        driver,
-        env->GetStaticMethodID(driver, "startAnswering", "(I[Ljava/lang/String;)V"),
+        driver, env->GetStaticMethodID(driver, "startAnswering", "(I[Ljava/lang/String;)V"),
         answeringThreads, answerTexts);
     if (!cleared(env)) {
         fail("the answering threads did not start");

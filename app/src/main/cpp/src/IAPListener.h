@@ -37,7 +37,9 @@ namespace velmora {
 // or reach the new one). Called from inside a callback, they do not wait for
 // that callback itself, nor for a callback on another thread that is itself
 // inside such a call (the two would wait for each other); destroy a listener
-// only after a removeListener made outside its callbacks.
+// only after a removeListener made outside its callbacks. Since they wait for
+// callbacks to return, do not call them while holding a lock that a callback
+// takes.
 class IAPListener {
   public:
     virtual void onGetProducts(int code, const std::string& text,
