@@ -25,7 +25,11 @@
 namespace {
 
 const int answeringThreads = 8;
+// The window after the library's static destructors: at least this long, and
+// until enough answers have arrived in it, within a bound for slow machines.
 const auto lingerAfterStatics = std::chrono::milliseconds(300);
+const auto lingerBound = std::chrono::seconds(10);
+const long answersAfterStatics = 500;
 
 std::atomic<long> answers{0};
 std::atomic<long> incomplete{0};
@@ -71,14 +75,19 @@ void fail(const char* what) {
 // earlier); the Java threads go on answering meanwhile.
 void lingerWithAnswersFlowing() {
     const long before = answers.load();
+    const auto start = std::chrono::steady_clock::now();
     std::this_thread::sleep_for(lingerAfterStatics);
+    while (answers.load() - before < answersAfterStatics &&
+           std::chrono::steady_clock::now() - start < lingerBound) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
     const long during = answers.load() - before;
     std::printf(
         "answers: %ld before main returned, %ld while the library's statics were gone, "
         "%ld incomplete\n",
         answersAtReturn.load(), during, incomplete.load());
     std::fflush(stdout);
-    if (during < 100) {
+    if (during < answersAfterStatics) {
         fail("too few answers arrived after the library's static destructors");
     }
     if (incomplete.load() != 0) {
