@@ -99,7 +99,10 @@ jobject createAppClassLoader(JNIEnv* env, const std::string& jar) {
 JvmEnvironment::JvmEnvironment(JvmOptions jvmOptions) : options(std::move(jvmOptions)) {}
 
 void JvmEnvironment::SetUp() {
-    std::vector<std::string> texts = {"-Xcheck:jni", "-Dfile.encoding=UTF-8"};
+    std::vector<std::string> texts = {"-Xcheck:jni"};
+    if (options.utf8FileEncoding) {
+        texts.push_back("-Dfile.encoding=UTF-8");
+    }
     if (!options.libraryPath.empty()) {
         texts.push_back("-Djava.library.path=" + options.libraryPath);
     }

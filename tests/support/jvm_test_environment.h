@@ -23,6 +23,9 @@ struct JvmOptions {
     std::string appClassPath;               // the jar of the app class loader, when not empty
     std::string libraryPath;                // -Djava.library.path, when not empty
     std::vector<std::string> extraOptions;  // further -X / -D options
+    // -Dfile.encoding=UTF-8; off, the VM keeps its default charset, which on
+    // a desktop VM follows the locale.
+    bool utf8FileEncoding = true;
     // Called once with the new VM, after the app class loader exists, e.g.
     // to install the VM in the JNI layer; may be empty.
     std::function<void(JavaVM*)> onCreated;

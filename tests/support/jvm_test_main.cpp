@@ -27,6 +27,11 @@ int main(int argc, char** argv) {
         }
     };
 #endif
+    for (int i = 1; i < argc; ++i) {
+        if (std::string(argv[i]) == "--platform-charset") {
+            options.utf8FileEncoding = false;
+        }
+    }
     std::istringstream extra(VELMORA_JVM_OPTIONS);
     for (std::string option; std::getline(extra, option);) {
         if (!option.empty()) {

@@ -56,7 +56,7 @@ void IAPJniWrapper::onLibraryLoaded(JNIEnv* env) {
     jnicpp11::AppClassLoader::rememberLoaderOf(env, wrapperClassPath);
 }
 
-IAPJniWrapper::IAPJniWrapper() : listener(nullptr) {}
+IAPJniWrapper::IAPJniWrapper() {}
 
 IAPJniWrapper::~IAPJniWrapper() {}
 
@@ -68,27 +68,30 @@ IAPJniWrapper* IAPJniWrapper::getInstance() {
 }
 
 void IAPJniWrapper::setListener(IAPListener* newListener) {
-    listener = newListener;
+    listenerSlot.set(newListener);
 }
 
 void IAPJniWrapper::removeListener() {
-    listener = nullptr;
+    listenerSlot.set(nullptr);
 }
 
 IAPListener* IAPJniWrapper::getListener() {
-    return listener;
+    return listenerSlot.get();
 }
 
 void IAPJniWrapper::onGetProducts(int code, const std::string& text, const std::string& json) {
-    deliverList(listener, &IAPListener::onGetProducts, code, text, json);
+    const ListenerSlot::Delivery delivery(listenerSlot);
+    deliverList(delivery.listener(), &IAPListener::onGetProducts, code, text, json);
 }
 
 void IAPJniWrapper::onGetOwnedProducts(int code, const std::string& text, const std::string& json) {
-    deliverList(listener, &IAPListener::onGetOwnedProducts, code, text, json);
+    const ListenerSlot::Delivery delivery(listenerSlot);
+    deliverList(delivery.listener(), &IAPListener::onGetOwnedProducts, code, text, json);
 }
 
 void IAPJniWrapper::onPayment(int code, const std::string& text, const std::string& json) {
-    IAPListener* const target = listener;
+    const ListenerSlot::Delivery delivery(listenerSlot);
+    IAPListener* const target = delivery.listener();
     if (target == nullptr) {
         return;
     }
@@ -101,7 +104,8 @@ void IAPJniWrapper::onPayment(int code, const std::string& text, const std::stri
 
 void IAPJniWrapper::onConsumePurchasedItems(int code, const std::string& text,
                                             const std::string& json) {
-    deliverList(listener, &IAPListener::onConsumePurchasedItems, code, text, json);
+    const ListenerSlot::Delivery delivery(listenerSlot);
+    deliverList(delivery.listener(), &IAPListener::onConsumePurchasedItems, code, text, json);
 }
 
 void IAPJniWrapper::setOperationMode(int mode) {
