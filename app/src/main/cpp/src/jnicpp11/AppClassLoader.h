@@ -27,7 +27,8 @@ class AppClassLoader {
     // Looks classPath up through the remembered loader, initialising the
     // class as FindClass does: a local reference, or null with the Java error
     // left pending. Sets `used` to false, and returns null with nothing
-    // pending, when no loader is remembered (or it has been collected).
+    // pending, when no loader is remembered (or it has been collected), and
+    // for java.* classes, which FindClass finds the same from any thread.
     static jclass findClass(JNIEnv* env, const std::string& classPath, bool& used);
 };
 
