@@ -13,9 +13,10 @@ namespace velmora {
 // and registers it with IAP::setListener; the module keeps a non-owning pointer,
 // never copies and never destroys it.
 //
-// In the editor no answer ever arrives, so no operation is ever called. Code
-// written against it for Android must still hold to the rules there; a
-// callback must not:
+// On Android each call brings the integer and the text of the store's answer
+// unchanged, and the engine records built from its JSON. In the editor no
+// answer ever arrives, so no operation is ever called. Code written against it
+// must hold to the rules of Android; a callback must not:
 //   - assume it runs on the game thread: answers arrive synchronously on the
 //     Java thread that delivers them, possibly several at once;
 //   - block for long: the Java thread waits until the callback returns;
@@ -23,6 +24,8 @@ namespace velmora {
 //     until the call returns; copy what is needed later;
 //   - let an exception escape;
 //   - set, replace or remove the listener while answers may be in delivery.
+// IAPQueuedListener (VelmoraIAPQueuedListener.h) takes the first two rules
+// away: it calls the game's listener from dispatch(), on the game thread.
 class VELMORAIAP_API IAPListener {
   public:
     virtual void onGetProducts(int code, const std::string& text,
