@@ -1,0 +1,294 @@
+// A UE4 game on Android, on the host: the module in its Android form, linked
+// into the program as a packaged game links it into libUE4.so, with
+// libVelmoraIAP loaded by the sandbox store's wrapper from an app class
+// loader, in a real VM under -Xcheck:jni. The game talks to the FString
+// facade only, receives engine records, and has its answers brought to its
+// game thread by the engine form's IAPQueuedListener, dispatched once a frame.
+//
+// The sandbox store takes its scenario when its wrapper is initialised, so
+// each scenario runs in a process of its own: each test suite below is one
+// scenario, run by its own CTest test (--gtest_filter=<Suite>.*).
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "CoreMinimal.h"
+#include "VelmoraIAP.h"
+#include "app_class_loader.h"
+#include "support/jvm_test_environment.h"
+
+namespace {
+
+using velmora::IAP;
+
+const char* const kWrapperClass = "com/velmora/android/sdk/iap/lib/VelmoraIAPWrapper";
+
+std::string utf8(const FString& text) {
+    return std::string(TCHAR_TO_UTF8(*text));
+}
+
+// What the game's listener received, in the order of its game thread.
+template <typename Records>
+struct Received {
+    int code;
+    std::string text;
+    Records records;
+    std::thread::id thread;
+};
+
+class GameListener : public velmora::IAPListener {
+  public:
+    std::vector<Received<std::vector<velmora::ProductVo>>> products;
+    std::vector<Received<std::vector<velmora::OwnedProductVo>>> owned;
+    std::vector<Received<velmora::PurchaseVo>> payments;
+    std::vector<Received<std::vector<velmora::ConsumeVo>>> consumed;
+
+    void onGetProducts(int code, const std::string& text,
+                       const std::vector<velmora::ProductVo>& list) override {
+        products.push_back({code, text, list, std::this_thread::get_id()});
+    }
+    void onGetOwnedProducts(int code, const std::string& text,
+                            const std::vector<velmora::OwnedProductVo>& list) override {
+        owned.push_back({code, text, list, std::this_thread::get_id()});
+    }
+    void onPayment(int code, const std::string& text,
+                   const velmora::PurchaseVo& purchase) override {
+        payments.push_back({code, text, purchase, std::this_thread::get_id()});
+    }
+    void onConsumePurchasedItems(int code, const std::string& text,
+                                 const std::vector<velmora::ConsumeVo>& list) override {
+        consumed.push_back({code, text, list, std::this_thread::get_id()});
+    }
+
+    std::size_t total() const {
+        return products.size() + owned.size() + payments.size() + consumed.size();
+    }
+};
+
+// One scenario of the sandbox store per process.
+void loadStore(const std::string& scenario) {
+    static std::string loaded;
+    if (loaded.empty()) {
+        std::string error;
+        ASSERT_TRUE(android_game::loadInAppClassLoader(velmora_test::mainEnv(), VELMORA_SANDBOX_JAR,
+                                                       kWrapperClass, "velmora.sandbox.scenario",
+                                                       scenario, error))
+            << error;
+        loaded = scenario;
+    }
+    ASSERT_EQ(loaded, scenario) << "each scenario runs in its own process: --gtest_filter=<Suite>.*";
+}
+
+class AndroidGame : public ::testing::Test {
+  protected:
+    explicit AndroidGame(const char* storeScenario) : scenario(storeScenario), queued(game) {}
+
+    void SetUp() override {
+        loadStore(scenario);
+        IAP::setListener(&queued);
+        ASSERT_EQ(IAP::getListener(), &queued);
+    }
+
+    void TearDown() override {
+        // Frames go on a little: a duplicate or late answer would show here.
+        runFrames(std::chrono::milliseconds(400), [] { return false; });
+        IAP::removeListener();
+        EXPECT_EQ(IAP::getListener(), nullptr);
+        EXPECT_EQ(queued.pending(), 0u);
+        EXPECT_EQ(game.total(), expectedAnswers) << "every answer exactly once";
+        for (const auto& answer : game.products) {
+            EXPECT_EQ(answer.thread, gameThread);
+        }
+        for (const auto& answer : game.owned) {
+            EXPECT_EQ(answer.thread, gameThread);
+        }
+        for (const auto& answer : game.payments) {
+            EXPECT_EQ(answer.thread, gameThread);
+        }
+        for (const auto& answer : game.consumed) {
+            EXPECT_EQ(answer.thread, gameThread);
+        }
+        EXPECT_FALSE(velmora_test::mainEnv()->ExceptionCheck());
+    }
+
+    // The game's frames on its game thread, each dispatching the answers that
+    // arrived since the last, until `done` holds or `limit` has passed.
+    bool runFrames(std::chrono::milliseconds limit, const std::function<bool()>& done) {
+        const auto end = std::chrono::steady_clock::now() + limit;
+        while (std::chrono::steady_clock::now() < end) {
+            queued.dispatch();
+            if (done()) {
+                return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return false;
+    }
+
+    // Runs frames until `count` answers of a kind have arrived in all.
+    template <typename Answers>
+    void awaitAnswers(const Answers& answers, std::size_t count) {
+        ASSERT_TRUE(runFrames(std::chrono::seconds(10), [&] { return answers.size() >= count; }))
+            << "no answer within 10 s";
+    }
+
+    const std::string scenario;
+    const std::thread::id gameThread = std::this_thread::get_id();
+    GameListener game;
+    velmora::IAPQueuedListener queued;
+    std::size_t expectedAnswers = 0;
+};
+
+class DefaultStore : public AndroidGame {
+  protected:
+    DefaultStore() : AndroidGame("default") {}
+};
+
+class CancellingStore : public AndroidGame {
+  protected:
+    CancellingStore() : AndroidGame("cancel") {}
+};
+
+class MalformedAnswerStore : public AndroidGame {
+  protected:
+    MalformedAnswerStore() : AndroidGame("malformed") {}
+};
+
+// A pass-through of two-, three- and four-byte characters.
+const FString kPassThrough = TEXT("k\u00e4ufer=\u5c71\u7530 \u2013 \U0001F48E#42");
+
+const velmora::OwnedProductVo* findPurchase(const std::vector<velmora::OwnedProductVo>& owned,
+                                            const FString& purchaseId) {
+    for (const velmora::OwnedProductVo& item : owned) {
+        if (utf8(item.mPurchaseId) == utf8(purchaseId)) {
+            return &item;
+        }
+    }
+    return nullptr;
+}
+
+TEST_F(DefaultStore, ProductsArriveAsEngineRecordsWithEveryCharacterIntact) {
+    IAP::setOperationMode(1);
+    IAP::getProductDetails(TEXT(""));
+    awaitAnswers(game.products, 1);
+    expectedAnswers = 1;
+
+    const auto& answer = game.products[0];
+    EXPECT_EQ(answer.code, 0);
+    EXPECT_EQ(answer.text, "success");
+    struct Expected {
+        const char* id;
+        const char* name;  // UTF-8
+        const char* priceString;
+        double price;
+        bool consumable;
+        const char* type;
+    };
+    const Expected expected[] = {
+        {"gems_100", "\xF0\x9F\x92\x8E 100 Gems", "$0.99", 0.99, true, "item"},
+        {"potion_fire", "Feuertrank f\xC3\xBCr Anf\xC3\xA4nger", "1,99 \xE2\x82\xAC", 1.99, true,
+         "item"},
+        {"no_ads", "\xE5\xBA\x83\xE5\x91\x8A\xE3\x81\xAA\xE3\x81\x97 (No Ads)", "\xC2\xA5" "450",
+         450, false, "item"},
+        {"vip_monthly", "VIP Club \xE2\x98\x85 monthly", "$4.99", 4.99, false, "subscription"},
+    };
+    ASSERT_EQ(answer.records.size(), sizeof(expected) / sizeof(expected[0]));
+    for (std::size_t i = 0; i < answer.records.size(); ++i) {
+        const velmora::ProductVo& product = answer.records[i];
+        SCOPED_TRACE(expected[i].id);
+        EXPECT_EQ(utf8(product.mItemId), expected[i].id);
+        EXPECT_EQ(utf8(product.mItemName), expected[i].name);
+        EXPECT_EQ(utf8(product.mItemPriceString), expected[i].priceString);
+        // json98 reads a fraction to the nearest float, in either form.
+        EXPECT_EQ(product.mItemPrice, static_cast<double>(static_cast<float>(expected[i].price)));
+        EXPECT_EQ(product.mConsumableYN, expected[i].consumable);
+        EXPECT_EQ(utf8(product.mType), expected[i].type);
+    }
+    // Four bytes of UTF-8, one code point in the engine's string.
+    EXPECT_EQ(answer.records[0].mItemName[0], static_cast<TCHAR>(0x1F48E));
+    EXPECT_EQ(utf8(answer.records[3].mSubscriptionDurationUnit), "MONTH");
+}
+
+TEST_F(DefaultStore, AGameBuysAConsumableWithANonAsciiPassThroughFindsItOwnedAndConsumesIt) {
+    IAP::setOperationMode(1);
+    IAP::startPayment(TEXT("gems_100"), kPassThrough, true);
+    awaitAnswers(game.payments, 1);
+    const auto& payment = game.payments[0];
+    EXPECT_EQ(payment.code, 0);
+    EXPECT_EQ(payment.text, "success (dialog shown)");
+    const velmora::PurchaseVo& purchase = payment.records;
+    EXPECT_EQ(utf8(purchase.mItemId), "gems_100");
+    EXPECT_EQ(utf8(purchase.mItemName), "\xF0\x9F\x92\x8E 100 Gems");
+    EXPECT_TRUE(purchase.mConsumableYN);
+    EXPECT_EQ(utf8(purchase.mPassThroughParam), utf8(kPassThrough));
+    EXPECT_EQ(utf8(purchase.mPurchaseId).compare(0, 4, "SBX-"), 0) << utf8(purchase.mPurchaseId);
+    EXPECT_NE(utf8(purchase.mVerifyUrl).find("mode=test"), std::string::npos)
+        << "the operation mode reaches the store";
+    EXPECT_GT(purchase.mPurchaseDate, 0);
+    const FString purchaseId = purchase.mPurchaseId;
+
+    IAP::getOwnedList(TEXT("item"));
+    awaitAnswers(game.owned, 1);
+    EXPECT_EQ(game.owned[0].code, 0);
+    const velmora::OwnedProductVo* owned = findPurchase(game.owned[0].records, purchaseId);
+    ASSERT_NE(owned, nullptr) << "the purchase is owned";
+    EXPECT_EQ(utf8(owned->mItemId), "gems_100");
+    EXPECT_EQ(utf8(owned->mPassThroughParam), utf8(kPassThrough));
+    EXPECT_EQ(owned->mPurchaseDate, purchase.mPurchaseDate);
+
+    IAP::consumePurchasedItems(purchaseId);
+    awaitAnswers(game.consumed, 1);
+    EXPECT_EQ(game.consumed[0].code, 0);
+    ASSERT_EQ(game.consumed[0].records.size(), 1u);
+    const velmora::ConsumeVo& result = game.consumed[0].records[0];
+    EXPECT_EQ(utf8(result.mPurchaseId), utf8(purchaseId));
+    EXPECT_EQ(utf8(result.mStatusCode), "0");
+    EXPECT_EQ(utf8(result.mStatusString), "success");
+
+    IAP::getOwnedList(TEXT("item"));
+    awaitAnswers(game.owned, 2);
+    EXPECT_EQ(findPurchase(game.owned[1].records, purchaseId), nullptr) << "consumed";
+    expectedAnswers = 4;
+}
+
+TEST_F(CancellingStore, ACancelledPaymentArrivesOnceWithItsCodeAndTextAndGrantsNothing) {
+    IAP::startPayment(TEXT("gems_100"), kPassThrough, false);
+    awaitAnswers(game.payments, 1);
+    EXPECT_EQ(game.payments[0].code, 1);
+    EXPECT_EQ(game.payments[0].text, "Payment canceled by the user");
+    EXPECT_TRUE(game.payments[0].records.mPurchaseId.IsEmpty());
+    EXPECT_TRUE(game.payments[0].records.mPassThroughParam.IsEmpty());
+
+    IAP::getOwnedList(TEXT("item"));
+    awaitAnswers(game.owned, 1);
+    EXPECT_EQ(game.owned[0].code, 0);
+    EXPECT_TRUE(game.owned[0].records.empty()) << "nothing was bought";
+    expectedAnswers = 2;
+}
+
+TEST_F(MalformedAnswerStore, AMalformedPaymentAnswerArrivesOnceEmptyAndTheOwnedListRecoversIt) {
+    IAP::startPayment(TEXT("gems_100"), kPassThrough, true);
+    awaitAnswers(game.payments, 1);
+    EXPECT_EQ(game.payments[0].code, 0);
+    EXPECT_EQ(game.payments[0].text, "success (dialog shown)");
+    const velmora::PurchaseVo& unusable = game.payments[0].records;
+    EXPECT_TRUE(unusable.mPurchaseId.IsEmpty());
+    EXPECT_TRUE(unusable.mItemId.IsEmpty());
+    EXPECT_EQ(unusable.mPurchaseDate, 0);
+
+    IAP::getOwnedList(TEXT("item"));
+    awaitAnswers(game.owned, 1);
+    ASSERT_EQ(game.owned[0].records.size(), 1u);
+    const velmora::OwnedProductVo& recovered = game.owned[0].records[0];
+    EXPECT_EQ(utf8(recovered.mItemId), "gems_100");
+    EXPECT_EQ(utf8(recovered.mPassThroughParam), utf8(kPassThrough));
+    EXPECT_FALSE(recovered.mPurchaseId.IsEmpty());
+    expectedAnswers = 2;
+}
+
+}  // namespace
