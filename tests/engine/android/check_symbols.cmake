@@ -4,8 +4,8 @@
 #   - the game program, which stands for libUE4.so, exports none of the
 #     module's C++ names (velmora::, json98::, base64), so nothing it defines
 #     can meet a symbol of the library.
-# Instantiations of the standard library, which both hold as weak copies of
-# the same code, are left out.
+# Instantiations of the standard library (std::, __gnu_cxx::), which both may
+# hold as weak copies of the same code, are left out.
 #   cmake -DMODULE=<libVelmoraIAP-Android.a> -DGAME=<program> -DLIBRARY=<libVelmoraIAP.so>
 #         -DNM=<nm> -P check_symbols.cmake
 
@@ -23,7 +23,7 @@ function(symbols out)
     foreach(entry ${entries})
         string(REGEX REPLACE "^\n?([^ ]+) .*" "\\1" name "${entry}")
         string(REGEX REPLACE "@.*" "" name "${name}")
-        if(NOT name MATCHES "^_Z(T[VISTH]|TT|Z)?N?K?St" AND NOT name MATCHES "^_ZSt")
+        if(NOT name MATCHES "^_Z(T[VISTH]|TT|Z)?N?K?(St|9__gnu_cxx)" AND NOT name MATCHES "^_ZSt")
             list(APPEND names ${name})
         endif()
     endforeach()
