@@ -2,7 +2,8 @@
 // it. Only the library's C interface is used: the library defines its own
 // velmora::IAP, listener and records, with std::string texts and possibly
 // another C++ runtime, which must never meet this module's at run time.
-#include "IAPJniWrapper.h"
+// By its path: the library's own IAPJniWrapper.h lies on the include path too.
+#include "../IAPJniWrapper.h"
 
 #if PLATFORM_ANDROID
 
