@@ -166,7 +166,8 @@ struct AnswerCase {
 const AnswerCase answerCases[] = {
     {"products", "products", 0, "success", R"([{"mItemId":"gems_100"}])"},
     {"owned items", "owned", 3, "three", R"([{"mPurchaseId":"SBX-1"},{}])"},
-    {"payment", "payment", 0, "success", R"({"mPurchaseId":"SBX-2","mPurchaseDate":1797854393638})"},
+    {"payment", "payment", 0, "success",
+     R"({"mPurchaseId":"SBX-2","mPurchaseDate":1797854393638})"},
     {"consumption", "consume", -1, "", R"([{"mStatusCode":"0"}])"},
     {"malformed JSON, unchanged", "payment", 0, "success", R"({"mPurchaseId":"SBX-)"},
     {"not JSON at all", "products", 500, "Internal error", "<html>busy</html>"},

@@ -45,15 +45,16 @@ bool loadInAppClassLoader(JNIEnv* env, const std::string& jar, const std::string
     if (threw(env, "FindClass(System)", error)) {
         return false;
     }
-    const jmethodID setProperty = env->GetStaticMethodID(
-        system.asClass(), "setProperty", "(Ljava/lang/String;Ljava/lang/String;)Ljava/lang/String;");
+    const jmethodID setProperty =
+        env->GetStaticMethodID(system.asClass(), "setProperty",
+                               "(Ljava/lang/String;Ljava/lang/String;)Ljava/lang/String;");
     if (threw(env, "System.setProperty lookup", error)) {
         return false;
     }
     const Local key(env, env->NewStringUTF(property.c_str()));
     const Local text(env, env->NewStringUTF(value.c_str()));
-    const Local previous(env, env->CallStaticObjectMethod(system.asClass(), setProperty,
-                                                          key.get(), text.get()));
+    const Local previous(
+        env, env->CallStaticObjectMethod(system.asClass(), setProperty, key.get(), text.get()));
     if (threw(env, "System.setProperty", error)) {
         return false;
     }
@@ -73,9 +74,9 @@ bool loadInAppClassLoader(JNIEnv* env, const std::string& jar, const std::string
     const jmethodID toUrl = env->GetMethodID(uriClass.asClass(), "toURL", "()Ljava/net/URL;");
     const jmethodID newLoader =
         env->GetMethodID(loaderClass.asClass(), "<init>", "([Ljava/net/URL;)V");
-    const jmethodID forName = env->GetStaticMethodID(
-        classClass.asClass(), "forName",
-        "(Ljava/lang/String;ZLjava/lang/ClassLoader;)Ljava/lang/Class;");
+    const jmethodID forName =
+        env->GetStaticMethodID(classClass.asClass(), "forName",
+                               "(Ljava/lang/String;ZLjava/lang/ClassLoader;)Ljava/lang/Class;");
     if (threw(env, "GetMethodID", error)) {
         return false;
     }

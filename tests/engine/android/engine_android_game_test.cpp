@@ -81,7 +81,8 @@ void loadStore(const std::string& scenario) {
             << error;
         loaded = scenario;
     }
-    ASSERT_EQ(loaded, scenario) << "each scenario runs in its own process: --gtest_filter=<Suite>.*";
+    ASSERT_EQ(loaded, scenario)
+        << "each scenario runs in its own process: --gtest_filter=<Suite>.*";
 }
 
 class AndroidGame : public ::testing::Test {
@@ -193,7 +194,9 @@ TEST_F(DefaultStore, ProductsArriveAsEngineRecordsWithEveryCharacterIntact) {
         {"gems_100", "\xF0\x9F\x92\x8E 100 Gems", "$0.99", 0.99, true, "item"},
         {"potion_fire", "Feuertrank f\xC3\xBCr Anf\xC3\xA4nger", "1,99 \xE2\x82\xAC", 1.99, true,
          "item"},
-        {"no_ads", "\xE5\xBA\x83\xE5\x91\x8A\xE3\x81\xAA\xE3\x81\x97 (No Ads)", "\xC2\xA5" "450",
+        {"no_ads", "\xE5\xBA\x83\xE5\x91\x8A\xE3\x81\xAA\xE3\x81\x97 (No Ads)",
+         "\xC2\xA5"
+         "450",
          450, false, "item"},
         {"vip_monthly", "VIP Club \xE2\x98\x85 monthly", "$4.99", 4.99, false, "subscription"},
     };

@@ -47,8 +47,8 @@ extern "C" {
 
 /* One answer: `context` is the table's, then the code, the text and the JSON
  * text with their sizes in bytes (without the terminating NUL). */
-typedef void (*VelmoraIAPAnswerCallback)(void* context, int code, const char* text,
-                                         size_t textSize, const char* json, size_t jsonSize);
+typedef void (*VelmoraIAPAnswerCallback)(void* context, int code, const char* text, size_t textSize,
+                                         const char* json, size_t jsonSize);
 
 typedef struct VelmoraIAPCallbacks {
     int version;   /* VELMORA_IAP_C_VERSION of the caller's header */
