@@ -3,7 +3,9 @@
 #     interface (VelmoraIAP_*);
 #   - the game program, which stands for libUE4.so, exports none of the
 #     module's C++ names (velmora::, json98::, base64), so nothing it defines
-#     can meet a symbol of the library.
+#     can meet a symbol of the library;
+#   - the bridge in the module is the Android one: the editor's warning-only
+#     bridge (IAPJniWrapper.cpp) compiles to nothing there.
 # Instantiations of the standard library (std::, __gnu_cxx::), which both may
 # hold as weak copies of the same code, are left out.
 #   cmake -DMODULE=<libVelmoraIAP-Android.a> -DGAME=<program> -DLIBRARY=<libVelmoraIAP.so>
@@ -63,6 +65,18 @@ foreach(name ${game_exported})
         string(APPEND failures "  both define ${name}\n")
     endif()
 endforeach()
+
+# Which member of the archive defines the bridge's requests.
+execute_process(COMMAND ${NM} --format=posix --defined-only -A ${MODULE}
+    OUTPUT_VARIABLE members RESULT_VARIABLE result ERROR_QUIET)
+string(REGEX MATCHALL "\\[[^]\n]+\\]: _ZN7velmora13IAPJniWrapper17getProductDetails[^ \n]*"
+    bridges "${members}")
+if(NOT bridges MATCHES "^\\[IAPJniWrapperAndroid\\.cpp\\.o\\]: [^;]*$")
+    string(APPEND failures "  the bridge's requests come from ${bridges}, not only the Android bridge\n")
+endif()
+if(members MATCHES "\\[IAPJniWrapper\\.cpp\\.o\\]: [^.]")
+    string(APPEND failures "  the editor's warning-only bridge defines symbols in the Android form\n")
+endif()
 
 if(failures)
     message(FATAL_ERROR "The module's Android form and libVelmoraIAP meet:\n${failures}")
