@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "IAP.h"
+#include "allocation_probe.h"
 #include "java_probe.h"
 #include "recording_listener.h"
 
@@ -256,6 +257,46 @@ TEST_F(CInterfaceTest, ATableOfAnUnknownVersionIsRefusedAndChangesNothing) {
         EXPECT_EQ(held.context, &recorder);
     }
     EXPECT_EQ(VelmoraIAP_getVersion(), VELMORA_IAP_C_VERSION);
+}
+
+// The library hands a callback table the texts and builds no record: a large
+// answer costs it no more than its copies of the two texts, where a C++
+// listener's answer costs at least one allocation per record.
+TEST_F(CInterfaceTest, TheLibraryParsesNothingForACallbackTable) {
+    std::string products = "[";
+    for (int i = 0; i < 100; ++i) {
+        products += std::string(i == 0 ? "" : ",") + R"({"mItemId":"item number )" +
+                    std::to_string(i) + R"( with a name longer than a small string"})";
+    }
+    products += "]";
+    static int calls;
+    calls = 0;
+    VelmoraIAPCallbacks counting{};
+    counting.version = VELMORA_IAP_C_VERSION;
+    counting.onGetProducts = [](void*, int, const char*, size_t, const char*, size_t) { ++calls; };
+    ASSERT_EQ(VelmoraIAP_setCallbacks(&counting), 1);
+
+    const java_probe::LocalString text(std::string("success"));
+    const java_probe::LocalString json(products);
+    long withTable = 0;
+    {
+        allocation_probe::Scope probe;
+        java_probe::deliver("products", 0, &text, &json);
+        withTable = probe.count();
+    }
+    EXPECT_EQ(calls, 1);
+    EXPECT_LE(withTable, 2) << "the two texts' copies at most";
+
+    IAP::setListener(&cppListener);
+    long withListener = 0;
+    {
+        allocation_probe::Scope probe;
+        java_probe::deliver("products", 0, &text, &json);
+        withListener = probe.count();
+    }
+    ASSERT_EQ(cppListener.calls().size(), 1u);
+    EXPECT_EQ(cppListener.calls()[0].products.size(), 100u);
+    EXPECT_GE(withListener, 100);
 }
 
 TEST_F(CInterfaceTest, AnswersFromManyJavaThreadsAtOnceEachArriveOnce) {
