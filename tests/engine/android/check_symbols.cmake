@@ -74,7 +74,8 @@ string(REGEX MATCHALL "\\[[^]\n]+\\]: _ZN7velmora13IAPJniWrapper17getProductDeta
 if(NOT bridges MATCHES "^\\[IAPJniWrapperAndroid\\.cpp\\.o\\]: [^;]*$")
     string(APPEND failures "  the bridge's requests come from ${bridges}, not only the Android bridge\n")
 endif()
-if(members MATCHES "\\[IAPJniWrapper\\.cpp\\.o\\]: [^.]")
+# (A sanitizer build still gives the empty object its own start-up code.)
+if(members MATCHES "\\[IAPJniWrapper\\.cpp\\.o\\]: [^ \n]*velmora")
     string(APPEND failures "  the editor's warning-only bridge defines symbols in the Android form\n")
 endif()
 
