@@ -11,14 +11,18 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "CoreMinimal.h"
+#include "StandIn/CoreStandIn.h"
 #include "VelmoraIAP.h"
+#include "android_log_capture.h"
 #include "app_class_loader.h"
 #include "support/jvm_test_environment.h"
 
@@ -257,6 +261,45 @@ TEST_F(DefaultStore, AGameBuysAConsumableWithANonAsciiPassThroughFindsItOwnedAnd
     awaitAnswers(game.owned, 2);
     EXPECT_EQ(findPurchase(game.owned[1].records, purchaseId), nullptr) << "consumed";
     expectedAnswers = 4;
+}
+
+// A listener registered directly, called on the store's Java thread, that
+// throws: the module stops the exception before it reaches the library (whose
+// C++ runtime may not be the engine's) and logs it.
+class ThrowingListener : public velmora::IAPListener {
+  public:
+    std::atomic<int> calls{0};
+
+    void onGetProducts(int, const std::string&, const std::vector<velmora::ProductVo>&) override {
+        ++calls;
+        throw std::runtime_error("game code failed");
+    }
+    void onGetOwnedProducts(int, const std::string&,
+                            const std::vector<velmora::OwnedProductVo>&) override {}
+    void onPayment(int, const std::string&, const velmora::PurchaseVo&) override {}
+    void onConsumePurchasedItems(int, const std::string&,
+                                 const std::vector<velmora::ConsumeVo>&) override {}
+};
+
+TEST_F(DefaultStore, AnExceptionOfTheGamesListenerStopsInTheModuleAndIsLoggedThere) {
+    const CoreStandIn::FScopedLogCapture engineLog;
+    const android_log::LogCapture libraryLog;
+    ThrowingListener thrower;
+    IAP::setListener(&thrower);
+    IAP::getProductDetails(TEXT("gems_100"));
+
+    std::vector<CoreStandIn::FLogLine> lines;
+    ASSERT_TRUE(runFrames(std::chrono::seconds(10), [&] {
+        lines = engineLog.Lines();
+        return !lines.empty();
+    }));
+    EXPECT_EQ(thrower.calls, 1);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(utf8(lines[0].Category), "VelmoraIAP_Native");
+    EXPECT_EQ(lines[0].Verbosity, ELogVerbosity::Error);
+    EXPECT_EQ(utf8(lines[0].Text), "An exception stopped an answer: game code failed");
+    EXPECT_TRUE(libraryLog.lines().empty()) << libraryLog.lines()[0].message;
+    // The answer went to `thrower`, not to the game's queue.
 }
 
 TEST_F(CancellingStore, ACancelledPaymentArrivesOnceWithItsCodeAndTextAndGrantsNothing) {
