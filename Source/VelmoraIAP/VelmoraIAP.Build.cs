@@ -14,6 +14,7 @@
 // game never ships with purchases silently missing.
 
 using System.IO;
+using System.Text.RegularExpressions;
 using UnrealBuildTool;
 
 public class VelmoraIAP : ModuleRules
@@ -34,6 +35,13 @@ public class VelmoraIAP : ModuleRules
         string PluginDir = Path.GetFullPath(Path.Combine(ModuleDirectory, "..", ".."));
         string SharedSourceDir = Path.Combine(PluginDir, "app", "src", "main", "cpp", "src");
         PrivateIncludePaths.Add(SharedSourceDir);
+
+        // VelmoraIAPVersion.h, which the CMake builds generate, written from
+        // the same version file and template into the plug-in's Intermediate/.
+        string GeneratedDir = Path.GetFullPath(
+            Path.Combine(PluginDir, "Intermediate", "VelmoraIAPVersion"));
+        WriteVersionHeader(Path.GetDirectoryName(SharedSourceDir), GeneratedDir);
+        PublicIncludePaths.Add(GeneratedDir);
 
         if (Target.Platform == UnrealTargetPlatform.Android)
         {
@@ -67,5 +75,30 @@ public class VelmoraIAP : ModuleRules
 
         AdditionalPropertiesForReceipt.Add(
             new ReceiptProperty("AndroidPlugin", Path.Combine(ModuleDirectory, "VelmoraIAP_UPL.xml")));
+    }
+
+    private static void WriteVersionHeader(string AndroidTreeDir, string GeneratedDir)
+    {
+        string VersionFile = File.ReadAllText(Path.Combine(AndroidTreeDir, "VelmoraIAPVersion.cmake"));
+        Match Version = Regex.Match(VersionFile, @"set\(VELMORA_IAP_VERSION ([0-9]+)\.([0-9]+)\.([0-9]+)\)");
+        if (!Version.Success)
+        {
+            throw new BuildException("VelmoraIAPVersion.cmake holds no major.minor.patch version");
+        }
+        string Major = Version.Groups[1].Value;
+        string Minor = Version.Groups[2].Value;
+        string Patch = Version.Groups[3].Value;
+        string Header = File.ReadAllText(Path.Combine(AndroidTreeDir, "VelmoraIAPVersion.h.in"))
+            .Replace("@VELMORA_IAP_VERSION_MAJOR@", Major)
+            .Replace("@VELMORA_IAP_VERSION_MINOR@", Minor)
+            .Replace("@VELMORA_IAP_VERSION_PATCH@", Patch)
+            .Replace("@VELMORA_IAP_VERSION_TEXT@", Major + "." + Minor + "." + Patch);
+        Directory.CreateDirectory(GeneratedDir);
+        // Written only when it changes: a new time stamp would rebuild the module.
+        string HeaderPath = Path.Combine(GeneratedDir, "VelmoraIAPVersion.h");
+        if (!File.Exists(HeaderPath) || File.ReadAllText(HeaderPath) != Header)
+        {
+            File.WriteAllText(HeaderPath, Header);
+        }
     }
 }

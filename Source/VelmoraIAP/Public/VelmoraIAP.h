@@ -11,3 +11,5 @@
 #include "VelmoraIAPListener.h"
 #include "VelmoraIAPQueuedListener.h"
 #include "VelmoraIAPRecords.h"
+// VELMORA_IAP_VERSION_MAJOR, _MINOR, _PATCH and _STRING, as in the Android library.
+#include "VelmoraIAPVersion.h"

@@ -6,8 +6,9 @@
 #     can meet a symbol of the library;
 #   - the bridge in the module is the Android one: the editor's warning-only
 #     bridge (IAPJniWrapper.cpp) compiles to nothing there.
-# Instantiations of the standard library (std::, __gnu_cxx::), which both may
-# hold as weak copies of the same code, are left out.
+# Instantiations of the standard library (std::, __gnu_cxx::) and jni.h's
+# inline wrappers (JNIEnv, JavaVM), which both may hold as weak copies of the
+# same code, are left out.
 #   cmake -DMODULE=<libVelmoraIAP-Android.a> -DGAME=<program> -DLIBRARY=<libVelmoraIAP.so>
 #         -DNM=<nm> -P check_symbols.cmake
 
@@ -25,7 +26,8 @@ function(symbols out)
     foreach(entry ${entries})
         string(REGEX REPLACE "^\n?([^ ]+) .*" "\\1" name "${entry}")
         string(REGEX REPLACE "@.*" "" name "${name}")
-        if(NOT name MATCHES "^_Z(T[VISTH]|TT|Z)?N?K?(St|9__gnu_cxx)" AND NOT name MATCHES "^_ZSt")
+        if(NOT name MATCHES "^_Z(T[VISTH]|TT|Z)?N?K?(St|9__gnu_cxx)" AND NOT name MATCHES "^_ZSt"
+           AND NOT name MATCHES "^_ZNK?(7JNIEnv_|8JavaVM_|7_JNIEnv|7_JavaVM)")
             list(APPEND names ${name})
         endif()
     endforeach()

@@ -1,19 +1,17 @@
 // A UE4 game on Android, on the host: the module in its Android form, linked
 // into the program as a packaged game links it into libUE4.so, with
-// libVelmoraIAP loaded by the sandbox store's wrapper from an app class
-// loader, in a real VM under -Xcheck:jni. The game talks to the FString
-// facade only, receives engine records, and has its answers brought to its
-// game thread by the engine form's IAPQueuedListener, dispatched once a frame.
-//
-// The sandbox store takes its scenario when its wrapper is initialised, so
-// each scenario runs in a process of its own: each test suite below is one
-// scenario, run by its own CTest test (--gtest_filter=<Suite>.*).
+// libVelmoraIAP loaded by the sandbox store's wrapper from an application
+// class loader (the sandbox helper's VM), under -Xcheck:jni. The game talks to
+// the FString facade only, receives engine records, and has its answers
+// brought to its game thread by the engine form's IAPQueuedListener,
+// dispatched once a frame. Each test scripts the store's outcomes it needs.
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -22,15 +20,12 @@
 #include "CoreMinimal.h"
 #include "StandIn/CoreStandIn.h"
 #include "VelmoraIAP.h"
+#include "VelmoraSandbox.h"
 #include "android_log_capture.h"
-#include "app_class_loader.h"
-#include "support/jvm_test_environment.h"
 
 namespace {
 
 using velmora::IAP;
-
-const char* const kWrapperClass = "com/velmora/android/sdk/iap/lib/VelmoraIAPWrapper";
 
 std::string utf8(const FString& text) {
     return std::string(TCHAR_TO_UTF8(*text));
@@ -74,27 +69,37 @@ class GameListener : public velmora::IAPListener {
     }
 };
 
-// One scenario of the sandbox store per process.
-void loadStore(const std::string& scenario) {
-    static std::string loaded;
-    if (loaded.empty()) {
+velmora::sandbox::SandboxVm* store = nullptr;
+
+// The VM of a packaged game: Android gives it; here the main thread creates it
+// once, with the store's wrapper in an application class loader.
+class AndroidVmEnvironment : public ::testing::Environment {
+  public:
+    void SetUp() override {
+        velmora::sandbox::SandboxVm::Options options;
+        options.checkJni = true;
         std::string error;
-        ASSERT_TRUE(android_game::loadInAppClassLoader(velmora_test::mainEnv(), VELMORA_SANDBOX_JAR,
-                                                       kWrapperClass, "velmora.sandbox.scenario",
-                                                       scenario, error))
-            << error;
-        loaded = scenario;
+        vm = velmora::sandbox::SandboxVm::start(options, error);
+        ASSERT_TRUE(vm) << error;
+        store = vm.get();
     }
-    ASSERT_EQ(loaded, scenario)
-        << "each scenario runs in its own process: --gtest_filter=<Suite>.*";
+    void TearDown() override { vm.reset(); }
+
+  private:
+    std::unique_ptr<velmora::sandbox::SandboxVm> vm;
+};
+
+void script(const std::string& steps) {
+    std::string error;
+    ASSERT_TRUE(store->script(steps, error)) << error;
 }
 
 class AndroidGame : public ::testing::Test {
   protected:
-    explicit AndroidGame(const char* storeScenario) : scenario(storeScenario), queued(game) {}
+    AndroidGame() : queued(game) {}
 
     void SetUp() override {
-        loadStore(scenario);
+        ASSERT_NE(store, nullptr);
         IAP::setListener(&queued);
         ASSERT_EQ(IAP::getListener(), &queued);
     }
@@ -118,7 +123,7 @@ class AndroidGame : public ::testing::Test {
         for (const auto& answer : game.consumed) {
             EXPECT_EQ(answer.thread, gameThread);
         }
-        EXPECT_FALSE(velmora_test::mainEnv()->ExceptionCheck());
+        EXPECT_EQ(store->pendingScript(), "") << "every scripted outcome taken";
     }
 
     // The game's frames on its game thread, each dispatching the answers that
@@ -142,26 +147,10 @@ class AndroidGame : public ::testing::Test {
             << "no answer within 10 s";
     }
 
-    const std::string scenario;
     const std::thread::id gameThread = std::this_thread::get_id();
     GameListener game;
     velmora::IAPQueuedListener queued;
     std::size_t expectedAnswers = 0;
-};
-
-class DefaultStore : public AndroidGame {
-  protected:
-    DefaultStore() : AndroidGame("default") {}
-};
-
-class CancellingStore : public AndroidGame {
-  protected:
-    CancellingStore() : AndroidGame("cancel") {}
-};
-
-class MalformedAnswerStore : public AndroidGame {
-  protected:
-    MalformedAnswerStore() : AndroidGame("malformed") {}
 };
 
 // A pass-through of two-, three- and four-byte characters.
@@ -177,7 +166,22 @@ const velmora::OwnedProductVo* findPurchase(const std::vector<velmora::OwnedProd
     return nullptr;
 }
 
-TEST_F(DefaultStore, ProductsArriveAsEngineRecordsWithEveryCharacterIntact) {
+// A pass-through of its own for a test, so that tests need not run in order.
+FString passThroughFor(const char* test) {
+    return FString(UTF8_TO_TCHAR((utf8(kPassThrough) + " " + test).c_str()));
+}
+
+const velmora::OwnedProductVo* findByPassThrough(
+    const std::vector<velmora::OwnedProductVo>& owned, const FString& passThrough) {
+    for (const velmora::OwnedProductVo& item : owned) {
+        if (utf8(item.mPassThroughParam) == utf8(passThrough)) {
+            return &item;
+        }
+    }
+    return nullptr;
+}
+
+TEST_F(AndroidGame, ProductsArriveAsEngineRecordsWithEveryCharacterIntact) {
     IAP::setOperationMode(1);
     IAP::getProductDetails(TEXT(""));
     awaitAnswers(game.products, 1);
@@ -221,7 +225,7 @@ TEST_F(DefaultStore, ProductsArriveAsEngineRecordsWithEveryCharacterIntact) {
     EXPECT_EQ(utf8(answer.records[3].mSubscriptionDurationUnit), "MONTH");
 }
 
-TEST_F(DefaultStore, AGameBuysAConsumableWithANonAsciiPassThroughFindsItOwnedAndConsumesIt) {
+TEST_F(AndroidGame, AGameBuysAConsumableWithANonAsciiPassThroughFindsItOwnedAndConsumesIt) {
     IAP::setOperationMode(1);
     IAP::startPayment(TEXT("gems_100"), kPassThrough, true);
     awaitAnswers(game.payments, 1);
@@ -281,7 +285,7 @@ class ThrowingListener : public velmora::IAPListener {
                                  const std::vector<velmora::ConsumeVo>&) override {}
 };
 
-TEST_F(DefaultStore, AnExceptionOfTheGamesListenerStopsInTheModuleAndIsLoggedThere) {
+TEST_F(AndroidGame, AnExceptionOfTheGamesListenerStopsInTheModuleAndIsLoggedThere) {
     const CoreStandIn::FScopedLogCapture engineLog;
     const android_log::LogCapture libraryLog;
     ThrowingListener thrower;
@@ -302,8 +306,10 @@ TEST_F(DefaultStore, AnExceptionOfTheGamesListenerStopsInTheModuleAndIsLoggedThe
     // The answer went to `thrower`, not to the game's queue.
 }
 
-TEST_F(CancellingStore, ACancelledPaymentArrivesOnceWithItsCodeAndTextAndGrantsNothing) {
-    IAP::startPayment(TEXT("gems_100"), kPassThrough, false);
+TEST_F(AndroidGame, ACancelledPaymentArrivesOnceWithItsCodeAndTextAndGrantsNothing) {
+    script("startPayment:cancel");
+    const FString passThrough = passThroughFor("cancelled");
+    IAP::startPayment(TEXT("gems_100"), passThrough, false);
     awaitAnswers(game.payments, 1);
     EXPECT_EQ(game.payments[0].code, 1);
     EXPECT_EQ(game.payments[0].text, "Payment canceled by the user");
@@ -313,12 +319,15 @@ TEST_F(CancellingStore, ACancelledPaymentArrivesOnceWithItsCodeAndTextAndGrantsN
     IAP::getOwnedList(TEXT("item"));
     awaitAnswers(game.owned, 1);
     EXPECT_EQ(game.owned[0].code, 0);
-    EXPECT_TRUE(game.owned[0].records.empty()) << "nothing was bought";
+    EXPECT_EQ(findByPassThrough(game.owned[0].records, passThrough), nullptr)
+        << "nothing was bought";
     expectedAnswers = 2;
 }
 
-TEST_F(MalformedAnswerStore, AMalformedPaymentAnswerArrivesOnceEmptyAndTheOwnedListRecoversIt) {
-    IAP::startPayment(TEXT("gems_100"), kPassThrough, true);
+TEST_F(AndroidGame, AMalformedPaymentAnswerArrivesOnceEmptyAndTheOwnedListRecoversIt) {
+    script("startPayment:malformed");
+    const FString passThrough = passThroughFor("malformed");
+    IAP::startPayment(TEXT("gems_100"), passThrough, true);
     awaitAnswers(game.payments, 1);
     EXPECT_EQ(game.payments[0].code, 0);
     EXPECT_EQ(game.payments[0].text, "success (dialog shown)");
@@ -327,14 +336,26 @@ TEST_F(MalformedAnswerStore, AMalformedPaymentAnswerArrivesOnceEmptyAndTheOwnedL
     EXPECT_TRUE(unusable.mItemId.IsEmpty());
     EXPECT_EQ(unusable.mPurchaseDate, 0);
 
+    // The game recovers the purchase from the owned list, then consumes it.
     IAP::getOwnedList(TEXT("item"));
     awaitAnswers(game.owned, 1);
-    ASSERT_EQ(game.owned[0].records.size(), 1u);
-    const velmora::OwnedProductVo& recovered = game.owned[0].records[0];
-    EXPECT_EQ(utf8(recovered.mItemId), "gems_100");
-    EXPECT_EQ(utf8(recovered.mPassThroughParam), utf8(kPassThrough));
-    EXPECT_FALSE(recovered.mPurchaseId.IsEmpty());
-    expectedAnswers = 2;
+    const velmora::OwnedProductVo* recovered =
+        findByPassThrough(game.owned[0].records, passThrough);
+    ASSERT_NE(recovered, nullptr);
+    EXPECT_EQ(utf8(recovered->mItemId), "gems_100");
+    ASSERT_FALSE(recovered->mPurchaseId.IsEmpty());
+
+    IAP::consumePurchasedItems(recovered->mPurchaseId);
+    awaitAnswers(game.consumed, 1);
+    ASSERT_EQ(game.consumed[0].records.size(), 1u);
+    EXPECT_EQ(utf8(game.consumed[0].records[0].mStatusCode), "0");
+    expectedAnswers = 3;
 }
 
 }  // namespace
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    ::testing::AddGlobalTestEnvironment(new AndroidVmEnvironment);
+    return RUN_ALL_TESTS();
+}
