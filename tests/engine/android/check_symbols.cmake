@@ -27,7 +27,7 @@ function(symbols out)
         string(REGEX REPLACE "^\n?([^ ]+) .*" "\\1" name "${entry}")
         string(REGEX REPLACE "@.*" "" name "${name}")
         if(NOT name MATCHES "^_Z(T[VISTH]|TT|Z)?N?K?(St|9__gnu_cxx)" AND NOT name MATCHES "^_ZSt"
-           AND NOT name MATCHES "^_ZNK?(7JNIEnv_|8JavaVM_|7_JNIEnv|7_JavaVM)")
+           AND NOT name MATCHES "^_ZNK?(7JNIEnv_|7JavaVM_|7_JNIEnv|7_JavaVM)")
             list(APPEND names ${name})
         endif()
     endforeach()
