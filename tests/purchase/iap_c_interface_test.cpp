@@ -8,16 +8,21 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <chrono>
 #include <functional>
+#include <future>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "IAP.h"
 #include "allocation_probe.h"
 #include "java_probe.h"
 #include "recording_listener.h"
+#include "support/jvm_test_environment.h"
 
 namespace {
 
@@ -297,6 +302,80 @@ TEST_F(CInterfaceTest, TheLibraryParsesNothingForACallbackTable) {
     ASSERT_EQ(cppListener.calls().size(), 1u);
     EXPECT_EQ(cppListener.calls()[0].products.size(), 100u);
     EXPECT_GE(withListener, 100);
+}
+
+// A payment answer in delivery on a thread of its own (a native thread the
+// game attached, calling into Java), held inside its callback until released.
+class HeldAnswer {
+  public:
+    VelmoraIAPCallbacks table() {
+        VelmoraIAPCallbacks callbacks{};
+        callbacks.version = VELMORA_IAP_C_VERSION;
+        callbacks.context = this;
+        callbacks.onPayment = &onPayment;
+        return callbacks;
+    }
+
+    // Delivers the answer and returns once its callback runs.
+    void start() {
+        thread = std::thread([] {
+            JNIEnv* env = nullptr;
+            velmora_test::jvm()->AttachCurrentThread(reinterpret_cast<void**>(&env), nullptr);
+            {
+                const java_probe::LocalString text(std::string("held"));
+                const java_probe::LocalString json(std::string("{}"));
+                java_probe::deliver("payment", 0, &text, &json);
+            }
+            velmora_test::jvm()->DetachCurrentThread();
+        });
+        inside.get_future().wait();
+    }
+
+    void release() {
+        releasing.set_value();
+        thread.join();
+    }
+
+  private:
+    static void onPayment(void* context, int, const char*, size_t, const char*, size_t) {
+        HeldAnswer* const self = static_cast<HeldAnswer*>(context);
+        self->inside.set_value();
+        self->released.wait();
+    }
+
+    std::promise<void> inside;
+    std::promise<void> releasing;
+    std::shared_future<void> released = releasing.get_future().share();
+    std::thread thread;
+};
+
+TEST_F(CInterfaceTest, ReplacingOrRemovingTheTableWaitsForAnAnswerStillUsingTheOldOne) {
+    using namespace std::chrono_literals;
+    const std::pair<const char*, std::function<void()>> changes[] = {
+        {"another table",
+         [this] {
+             const VelmoraIAPCallbacks table = recorder.table();
+             VelmoraIAP_setCallbacks(&table);
+         }},
+        {"removed", [] { VelmoraIAP_removeCallbacks(); }},
+        {"a C++ listener", [this] { IAP::setListener(&cppListener); }},
+    };
+    for (const auto& change : changes) {
+        SCOPED_TRACE(change.first);
+        std::unique_ptr<HeldAnswer> held(new HeldAnswer);
+        const VelmoraIAPCallbacks table = held->table();
+        ASSERT_EQ(VelmoraIAP_setCallbacks(&table), 1);
+        held->start();
+
+        std::future<void> changed = std::async(std::launch::async, change.second);
+        EXPECT_EQ(changed.wait_for(100ms), std::future_status::timeout)
+            << "returned while the old context was in use";
+        held->release();
+        EXPECT_EQ(changed.wait_for(10s), std::future_status::ready);
+        held.reset();  // the old context may go now
+    }
+    EXPECT_TRUE(recorder.take().empty());
+    EXPECT_TRUE(cppListener.calls().empty());
 }
 
 TEST_F(CInterfaceTest, AnswersFromManyJavaThreadsAtOnceEachArriveOnce) {

@@ -72,13 +72,13 @@ int javaLiveThreads() {
     return cleared(env) ? count : -1;
 }
 
-bool deliverMixed(int from, int count, const std::vector<std::string>& answers) {
-    JNIEnv* env = velmora_test::mainEnv();
-    LocalFrame frame(env);
-    const jclass cls = driver(env);
+namespace {
+
+// The four answer texts as a Java String[], in the current local frame.
+jobjectArray answerArray(JNIEnv* env, const std::vector<std::string>& answers) {
     const jclass stringClass = env->FindClass("java/lang/String");
-    if (cls == nullptr || stringClass == nullptr || answers.size() != 4) {
-        return cleared(env) && false;
+    if (stringClass == nullptr || answers.size() != 4) {
+        return nullptr;
     }
     const jobjectArray texts = env->NewObjectArray(4, stringClass, nullptr);
     for (jsize i = 0; i < 4; ++i) {
@@ -86,10 +86,58 @@ bool deliverMixed(int from, int count, const std::vector<std::string>& answers) 
         env->SetObjectArrayElement(texts, i, text);
         env->DeleteLocalRef(text);
     }
+    return texts;
+}
+
+}  // namespace
+
+bool deliverMixed(int from, int count, const std::vector<std::string>& answers) {
+    JNIEnv* env = velmora_test::mainEnv();
+    LocalFrame frame(env);
+    const jclass cls = driver(env);
+    const jobjectArray texts = cls == nullptr ? nullptr : answerArray(env, answers);
+    if (texts == nullptr) {
+        return cleared(env) && false;
+    }
     env->CallStaticVoidMethod(
         cls, env->GetStaticMethodID(cls, "deliverMixed", "(II[Ljava/lang/String;)V"), from, count,
         texts);
     return cleared(env);
+}
+
+bool startAnswering(int threads, const std::vector<std::string>& answers) {
+    JNIEnv* env = velmora_test::mainEnv();
+    LocalFrame frame(env);
+    const jclass cls = driver(env);
+    const jobjectArray texts = cls == nullptr ? nullptr : answerArray(env, answers);
+    if (texts == nullptr) {
+        return cleared(env) && false;
+    }
+    env->CallStaticVoidMethod(
+        cls, env->GetStaticMethodID(cls, "startAnswering", "(I[Ljava/lang/String;)V"), threads,
+        texts);
+    return cleared(env);
+}
+
+bool stopAnswering() {
+    JNIEnv* env = velmora_test::mainEnv();
+    LocalFrame frame(env);
+    const jclass cls = driver(env);
+    if (cls == nullptr) {
+        return cleared(env) && false;
+    }
+    env->CallStaticVoidMethod(cls, env->GetStaticMethodID(cls, "stopAnswering", "()V"));
+    return cleared(env);
+}
+
+long answered() {
+    JNIEnv* env = velmora_test::mainEnv();
+    LocalFrame frame(env);
+    const jclass cls = driver(env);
+    const long count = cls == nullptr ? -1
+                                      : static_cast<long>(env->CallStaticLongMethod(
+                                            cls, env->GetStaticMethodID(cls, "answered", "()J")));
+    return cleared(env) ? count : -1;
 }
 
 bool deliverProductsFromThreads(int threads, int perThread, const std::string& json) {

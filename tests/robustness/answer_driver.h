@@ -18,6 +18,11 @@ int javaLiveThreads();
 bool deliverMixed(int from, int count, const std::vector<std::string>& answers);
 // threads Java threads at once, each answering perThread product lists.
 bool deliverProductsFromThreads(int threads, int perThread, const std::string& json);
+// threads Java daemon threads answering, mixed as deliverMixed, until
+// stopAnswering; answered() counts what they delivered.
+bool startAnswering(int threads, const std::vector<std::string>& answers);
+bool stopAnswering();
+long answered();
 
 // The process's resident set in bytes, from /proc/self/status.
 long residentBytes();

@@ -21,6 +21,11 @@
 #                 a test that checks the layer before it has a VM).
 #   JVM_OPTIONS   further -X / -D options for this binary's VM.
 #
+# velmora_add_jvm_test_in_c_locale(<name>) runs such a binary once more, as
+# CTest test <name>_c_locale, the way a desktop game starts the VM: without
+# -Dfile.encoding (the binary's --platform-charset), under LANG=C and LC_ALL=C,
+# so that the VM's default charset is ASCII.
+#
 # velmora_jvm_test_properties(<test>) gives a further add_test() of such a
 # binary the same failure patterns and sanitizer environment;
 # velmora_jvm_test_sanitizer_environment(<test>) the environment alone.
@@ -29,7 +34,7 @@
 # main thread's JNIEnv. The CTest test fails when the VM prints any JNI
 # warning or fatal error (-Xcheck:jni), including its warning about local
 # references beyond the frame's capacity. In sanitizer builds the test gets
-# the ASan/UBSan options the VM needs (see tests/support/README.md).
+# the ASan/UBSan or TSan options the VM needs (see tests/support/README.md).
 
 find_package(Java 17 REQUIRED COMPONENTS Development)
 find_package(JNI REQUIRED COMPONENTS JVM)
@@ -80,20 +85,36 @@ function(velmora_add_jvm_test name)
     velmora_jvm_test_properties(${name})
 endfunction()
 
+function(velmora_add_jvm_test_in_c_locale name)
+    add_test(NAME ${name}_c_locale COMMAND ${name} --platform-charset)
+    velmora_jvm_test_properties(${name}_c_locale)
+    set_property(TEST ${name}_c_locale APPEND PROPERTY ENVIRONMENT "LANG=C;LC_ALL=C")
+endfunction()
+
 # velmora_jvm_test_properties(<test>): what every CTest test running a VM
 # gets; also for further add_test() runs of a velmora_add_jvm_test binary.
 function(velmora_jvm_test_properties test)
     # Any JNI complaint of -Xcheck:jni fails the test, including its warning
     # about local references beyond the frame's capacity.
-    set_tests_properties(${test} PROPERTIES FAIL_REGULAR_EXPRESSION
-        "WARNING in native method;FATAL ERROR in native method;WARNING: JNI local refs")
+    set(failures "WARNING in native method;FATAL ERROR in native method;WARNING: JNI local refs")
+    if(VELMORA_SANITIZE MATCHES "thread")
+        # Also a report in a test that leaves by _Exit, past the exit code.
+        list(APPEND failures "WARNING: ThreadSanitizer")
+    endif()
+    set_tests_properties(${test} PROPERTIES FAIL_REGULAR_EXPRESSION "${failures}")
     velmora_jvm_test_sanitizer_environment(${test})
 endfunction()
 
 # velmora_jvm_test_sanitizer_environment(<test>): in sanitizer builds, the
-# ASan/UBSan options a process running the VM needs (see README.md here).
+# ASan/UBSan or TSan options a process running the VM needs (see README.md here).
 function(velmora_jvm_test_sanitizer_environment test)
-    if(VELMORA_SANITIZE)
+    if(VELMORA_SANITIZE MATCHES "thread")
+        # The VM's SIGSEGV is its own, as below; the VM itself is not
+        # instrumented, so what it does through intercepted libc calls is
+        # not reported (tsan.supp).
+        set_tests_properties(${test} PROPERTIES ENVIRONMENT
+            "TSAN_OPTIONS=handle_segv=0:suppressions=${VELMORA_JVM_TEST_SUPPORT_DIR}/tsan.supp")
+    elseif(VELMORA_SANITIZE)
         # The VM handles SIGSEGV itself (implicit null checks, safepoint
         # polls), which ASan must leave to it; LSan cannot see through the
         # VM's own heap.

@@ -15,7 +15,10 @@ JNIEnv* theMainEnv = nullptr;
 JvmEnvironment::JvmEnvironment(JvmOptions jvmOptions) : options(std::move(jvmOptions)) {}
 
 void JvmEnvironment::SetUp() {
-    std::vector<std::string> texts = {"-Xcheck:jni", "-Dfile.encoding=UTF-8"};
+    std::vector<std::string> texts = {"-Xcheck:jni"};
+    if (options.utf8FileEncoding) {
+        texts.push_back("-Dfile.encoding=UTF-8");
+    }
     if (!options.classPath.empty()) {
         texts.push_back("-Djava.class.path=" + options.classPath);
     }

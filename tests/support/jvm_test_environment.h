@@ -17,6 +17,9 @@ struct JvmOptions {
     std::string classPath;                  // -Djava.class.path, when not empty
     std::string libraryPath;                // -Djava.library.path, when not empty
     std::vector<std::string> extraOptions;  // further -X / -D options
+    // -Dfile.encoding=UTF-8; off, the VM keeps its default charset, which on
+    // a desktop VM follows the locale.
+    bool utf8FileEncoding = true;
     // Called once with the new VM, e.g. jnicpp11::Jni::setJvm; may be empty.
     std::function<void(JavaVM*)> onCreated;
 };

@@ -20,6 +20,11 @@ int main(int argc, char** argv) {
 #if VELMORA_JVM_SET_JVM
     options.onCreated = [](JavaVM* vm) { jnicpp11::Jni::setJvm(vm); };
 #endif
+    for (int i = 1; i < argc; ++i) {
+        if (std::string(argv[i]) == "--platform-charset") {
+            options.utf8FileEncoding = false;
+        }
+    }
     std::istringstream extra(VELMORA_JVM_OPTIONS);
     for (std::string option; std::getline(extra, option);) {
         if (!option.empty()) {

@@ -22,8 +22,12 @@ namespace velmora {
 //   - block for long: the Java thread waits until the callback returns;
 //   - keep a reference or pointer into its arguments: the records live only
 //     until the call returns; copy what is needed later;
-//   - let an exception escape;
-//   - set, replace or remove the listener while answers may be in delivery.
+//   - let an exception escape (on Android the module stops and logs it, but
+//     the answer is lost);
+//   - destroy its own listener object: the call is still running in it.
+// On Android IAP::setListener and IAP::removeListener return only when no
+// answer on another thread still uses the listener they replaced; the game may
+// then destroy it. Do not call them while holding a lock a callback takes.
 // IAPQueuedListener (VelmoraIAPQueuedListener.h) takes the first two rules
 // away: it calls the game's listener from dispatch(), on the game thread.
 class VELMORAIAP_API IAPListener {

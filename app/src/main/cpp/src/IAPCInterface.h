@@ -17,10 +17,14 @@
  * text may hold a zero byte; they live only until the callback returns.
  *
  * The callback table shares the library's one listener slot with
- * velmora::IAP::setListener: setting either replaces the other. The same
- * rules hold as for a C++ listener: a callback must not block for long, must
- * not let a C++ exception escape, and must not assume it runs on the thread
- * that made the request; several answers may be in delivery at once.
+ * velmora::IAP::setListener: setting either replaces the other, and, as
+ * there, VelmoraIAP_setCallbacks and VelmoraIAP_removeCallbacks return only
+ * when no answer on another thread still uses what they replaced, so that the
+ * caller may then free the old context (from inside a callback they do not
+ * wait for that callback itself). The same rules hold as for a C++ listener:
+ * a callback must not block for long, must not let a C++ exception escape,
+ * and must not assume it runs on the thread that made the request; several
+ * answers may be in delivery at once.
  *
  * Version: VELMORA_IAP_C_VERSION is the version this header describes; a
  * plug-in checks VelmoraIAP_getVersion() against it before the first call and

@@ -69,7 +69,7 @@ void IAPJniWrapper::onLibraryLoaded(JNIEnv* env) {
     jnicpp11::AppClassLoader::rememberLoaderOf(env, wrapperClassPath);
 }
 
-IAPJniWrapper::IAPJniWrapper() : listener(nullptr) {}
+IAPJniWrapper::IAPJniWrapper() {}
 
 IAPJniWrapper::~IAPJniWrapper() {}
 
@@ -81,33 +81,36 @@ IAPJniWrapper* IAPJniWrapper::getInstance() {
 }
 
 void IAPJniWrapper::setListener(IAPListener* newListener) {
-    listener = newListener;
+    listenerSlot.set(newListener);
 }
 
 void IAPJniWrapper::removeListener() {
-    listener = nullptr;
+    listenerSlot.set(nullptr);
 }
 
 IAPListener* IAPJniWrapper::getListener() {
-    return listener;
+    return listenerSlot.get();
 }
 
 void IAPJniWrapper::onGetProducts(int code, const std::string& text, const std::string& json) {
-    IAPListener* const target = listener;
+    const ListenerSlot::Delivery delivery(listenerSlot);
+    IAPListener* const target = delivery.listener();
     if (!handedOnUnparsed(target, &IAPCallbackListener::productsAnswer, code, text, json)) {
         deliverList(target, &IAPListener::onGetProducts, code, text, json);
     }
 }
 
 void IAPJniWrapper::onGetOwnedProducts(int code, const std::string& text, const std::string& json) {
-    IAPListener* const target = listener;
+    const ListenerSlot::Delivery delivery(listenerSlot);
+    IAPListener* const target = delivery.listener();
     if (!handedOnUnparsed(target, &IAPCallbackListener::ownedProductsAnswer, code, text, json)) {
         deliverList(target, &IAPListener::onGetOwnedProducts, code, text, json);
     }
 }
 
 void IAPJniWrapper::onPayment(int code, const std::string& text, const std::string& json) {
-    IAPListener* const target = listener;
+    const ListenerSlot::Delivery delivery(listenerSlot);
+    IAPListener* const target = delivery.listener();
     if (target == nullptr ||
         handedOnUnparsed(target, &IAPCallbackListener::paymentAnswer, code, text, json)) {
         return;
@@ -121,7 +124,8 @@ void IAPJniWrapper::onPayment(int code, const std::string& text, const std::stri
 
 void IAPJniWrapper::onConsumePurchasedItems(int code, const std::string& text,
                                             const std::string& json) {
-    IAPListener* const target = listener;
+    const ListenerSlot::Delivery delivery(listenerSlot);
+    IAPListener* const target = delivery.listener();
     if (!handedOnUnparsed(target, &IAPCallbackListener::consumptionAnswer, code, text, json)) {
         deliverList(target, &IAPListener::onConsumePurchasedItems, code, text, json);
     }

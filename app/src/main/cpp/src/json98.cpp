@@ -11,7 +11,8 @@
 
 namespace json98 {
 
-const Json Json::nul_json;
+// Never destroyed: answers delivered during process exit still read it.
+const Json& Json::nul_json = *new Json();
 
 // The parser's and the array growth's way into the record: builds values in
 // place and relocates them by swapping, since Json has no move operations and
