@@ -9,6 +9,7 @@
 #include <string>
 
 #include "jnicpp11_test_util.h"
+#include "support/jni_layer_install.h"
 
 namespace {
 
@@ -23,10 +24,14 @@ jint vmStatusOfThisThread() {
     return velmora_test::jvm()->GetEnv(&env, JNI_VERSION_1_4);
 }
 
+// As libVelmoraIAP's JNI_OnLoad installs it: the VM, and the app class
+// loader that holds the fixtures.
 void installVm() {
     if (!Jni::getJvm()) {
         Jni::setJvm(velmora_test::jvm());
     }
+    static const bool loaderRemembered = velmora_test::rememberAppLoaderInJniLayer();
+    ASSERT_TRUE(loaderRemembered);
 }
 
 TEST(JniBeforeSetJvmTest, GetEnvGivesNullAndAttachesNothing) {

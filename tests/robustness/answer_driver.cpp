@@ -12,8 +12,8 @@ namespace {
 
 const char* const driverPath = "com/velmora/android/sdk/iap/lib/AnswerDriver";
 
-// Local references made here are deleted here: the main thread never returns
-// to Java, so nothing else would free them.
+// Local references made here are deleted here: the main thread (or a native
+// thread) never returns to Java, so nothing else would free them.
 class LocalFrame {
   public:
     explicit LocalFrame(JNIEnv* jniEnv) : env(jniEnv), pushed(env->PushLocalFrame(16) == 0) {}
@@ -30,6 +30,15 @@ class LocalFrame {
     bool pushed;
 };
 
+// The calling thread's environment: the main thread's, or that of any other
+// attached thread.
+JNIEnv* threadEnv() {
+    void* env = nullptr;
+    return velmora_test::jvm()->GetEnv(&env, JNI_VERSION_1_8) == JNI_OK
+               ? static_cast<JNIEnv*>(env)
+               : nullptr;
+}
+
 bool cleared(JNIEnv* env) {
     if (env->ExceptionCheck()) {
         env->ExceptionDescribe();
@@ -39,21 +48,24 @@ bool cleared(JNIEnv* env) {
     return true;
 }
 
+// The double and the driver live in the app class loader, which FindClass
+// on the main thread does not search.
 jclass driver(JNIEnv* env) {
-    return env->FindClass(driverPath);
+    return velmora_test::findAppClass(env, driverPath);
 }
 
 }  // namespace
 
 bool loadWrapper() {
-    JNIEnv* env = velmora_test::mainEnv();
+    JNIEnv* env = threadEnv();
     LocalFrame frame(env);
-    return env->FindClass("com/velmora/android/sdk/iap/lib/VelmoraIAPWrapper") != nullptr &&
+    return velmora_test::findAppClass(env, "com/velmora/android/sdk/iap/lib/VelmoraIAPWrapper") !=
+               nullptr &&
            driver(env) != nullptr && cleared(env);
 }
 
 long javaRequests() {
-    JNIEnv* env = velmora_test::mainEnv();
+    JNIEnv* env = threadEnv();
     LocalFrame frame(env);
     const jclass cls = driver(env);
     const long count = cls == nullptr ? -1
@@ -63,7 +75,7 @@ long javaRequests() {
 }
 
 int javaLiveThreads() {
-    JNIEnv* env = velmora_test::mainEnv();
+    JNIEnv* env = threadEnv();
     LocalFrame frame(env);
     const jclass cls = driver(env);
     const int count = cls == nullptr ? -1
@@ -92,7 +104,7 @@ jobjectArray answerArray(JNIEnv* env, const std::vector<std::string>& answers) {
 }  // namespace
 
 bool deliverMixed(int from, int count, const std::vector<std::string>& answers) {
-    JNIEnv* env = velmora_test::mainEnv();
+    JNIEnv* env = threadEnv();
     LocalFrame frame(env);
     const jclass cls = driver(env);
     const jobjectArray texts = cls == nullptr ? nullptr : answerArray(env, answers);
@@ -106,7 +118,7 @@ bool deliverMixed(int from, int count, const std::vector<std::string>& answers) 
 }
 
 bool startAnswering(int threads, const std::vector<std::string>& answers) {
-    JNIEnv* env = velmora_test::mainEnv();
+    JNIEnv* env = threadEnv();
     LocalFrame frame(env);
     const jclass cls = driver(env);
     const jobjectArray texts = cls == nullptr ? nullptr : answerArray(env, answers);
@@ -120,7 +132,7 @@ bool startAnswering(int threads, const std::vector<std::string>& answers) {
 }
 
 bool stopAnswering() {
-    JNIEnv* env = velmora_test::mainEnv();
+    JNIEnv* env = threadEnv();
     LocalFrame frame(env);
     const jclass cls = driver(env);
     if (cls == nullptr) {
@@ -131,7 +143,7 @@ bool stopAnswering() {
 }
 
 long answered() {
-    JNIEnv* env = velmora_test::mainEnv();
+    JNIEnv* env = threadEnv();
     LocalFrame frame(env);
     const jclass cls = driver(env);
     const long count = cls == nullptr ? -1
@@ -141,7 +153,7 @@ long answered() {
 }
 
 bool deliverProductsFromThreads(int threads, int perThread, const std::string& json) {
-    JNIEnv* env = velmora_test::mainEnv();
+    JNIEnv* env = threadEnv();
     LocalFrame frame(env);
     const jclass cls = driver(env);
     if (cls == nullptr) {

@@ -1,8 +1,9 @@
 #pragma once
 
 // The VM tests' handle on the Java side (java/.../AnswerDriver.java): calls
-// made from the main test thread through the binary's embedded VM. Each
-// returns false, after describing the Java exception, when the call threw.
+// made from the calling thread, which must be attached (the main test thread
+// is), through the binary's embedded VM. Each returns false, after describing
+// the Java exception, when the call threw.
 
 #include <string>
 #include <vector>

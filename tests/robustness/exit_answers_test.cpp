@@ -21,6 +21,7 @@
 
 #include "IAPListener.h"
 #include "store_answers.h"
+#include "support/jvm_test_environment.h"
 
 namespace {
 
@@ -122,27 +123,27 @@ int main() {
         fail("no velmora::IAP::setListener in the library");
     }
 
-    std::string classPath = "-Djava.class.path=" VELMORA_JVM_CLASS_PATH;
-    std::string libraryPath = "-Djava.library.path=" VELMORA_JVM_LIBRARY_PATH;
-    JavaVMOption options[] = {{const_cast<char*>("-Xcheck:jni"), nullptr},
-                              {&classPath[0], nullptr},
-                              {&libraryPath[0], nullptr}};
-    JavaVMInitArgs args{JNI_VERSION_1_8, 3, options, JNI_FALSE};
-    JavaVM* vm = nullptr;
-    void* created = nullptr;
-    if (JNI_CreateJavaVM(&vm, &created, &args) != JNI_OK) {
-        fail("no Java VM");
-    }
-    JNIEnv* const env = static_cast<JNIEnv*>(created);
+    // The VM as every VM test has it (tests/support): -Xcheck:jni, and the
+    // wrapper double and its driver in an application class loader, as on
+    // Android.
+    velmora_test::JvmOptions jvmOptions;
+    jvmOptions.appClassPath = VELMORA_JVM_CLASS_PATH;
+    jvmOptions.libraryPath = VELMORA_JVM_LIBRARY_PATH;
+    velmora_test::JvmEnvironment(jvmOptions).SetUp();
+    JNIEnv* const env = velmora_test::mainEnv();
 
     // Never destroyed, as a game's listener that lives to the end.
     setListener(new CheckingListener);
-    const jclass wrapper = env->FindClass("com/velmora/android/sdk/iap/lib/VelmoraIAPWrapper");
-    const jclass driver = env->FindClass("com/velmora/android/sdk/iap/lib/AnswerDriver");
-    const jclass stringClass = env->FindClass("java/lang/String");
+    const jclass wrapper =
+        velmora_test::findAppClass(env, "com/velmora/android/sdk/iap/lib/VelmoraIAPWrapper");
+    const jclass driver =
+        wrapper == nullptr
+            ? nullptr
+            : velmora_test::findAppClass(env, "com/velmora/android/sdk/iap/lib/AnswerDriver");
     if (!cleared(env) || wrapper == nullptr || driver == nullptr) {
         fail("the Java side did not load");
     }
+    const jclass stringClass = env->FindClass("java/lang/String");
     const std::string texts[4] = {velmora_bench::productListAnswer(10),
                                   velmora_bench::ownedListAnswer(10),
                                   velmora_bench::paymentAnswer(), velmora_bench::consumeAnswer(10)};

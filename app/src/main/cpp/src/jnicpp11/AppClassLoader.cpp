@@ -54,7 +54,13 @@ bool AppClassLoader::rememberLoaderOf(JNIEnv* env, const std::string& classPath)
     if (env == nullptr) {
         return false;
     }
-    const LocalRef appClass(env, env->FindClass(classPath.c_str()));
+    // FindClass initialises the class it finds, which here would run the
+    // app's static initialiser inside JNI_OnLoad: out of turn, and a deadlock
+    // when another thread is initialising it and waits to load this library.
+    // The class of an array of it is found without that, and reports the
+    // same loader.
+    const std::string arrayPath = "[L" + classPath + ";";
+    const LocalRef appClass(env, env->FindClass(arrayPath.c_str()));
     if (clearedFailure(env) || appClass.get() == nullptr) {
         return false;
     }

@@ -19,9 +19,9 @@ namespace jnicpp11 {
 class AppClassLoader {
   public:
     // Remembers the class loader of the class at classPath, looked up on env
-    // (call it from JNI_OnLoad). False, with nothing remembered and no Java
-    // error left pending or printed, when the class or its loader cannot be
-    // had; lookups then use FindClass as before.
+    // (call it from JNI_OnLoad) without initialising it. False, with nothing
+    // remembered and no Java error left pending or printed, when the class or
+    // its loader cannot be had; lookups then use FindClass as before.
     static bool rememberLoaderOf(JNIEnv* env, const std::string& classPath);
 
     // Looks classPath up through the remembered loader, initialising the
