@@ -264,44 +264,51 @@ TEST_F(CInterfaceTest, ATableOfAnUnknownVersionIsRefusedAndChangesNothing) {
     EXPECT_EQ(VelmoraIAP_getVersion(), VELMORA_IAP_C_VERSION);
 }
 
-// The library hands a callback table the texts and builds no record: a large
-// answer costs it no more than its copies of the two texts, where a C++
+// The library hands a callback table the texts and builds no record: what an
+// answer costs it does not grow with the records in it, where a C++
 // listener's answer costs at least one allocation per record.
-TEST_F(CInterfaceTest, TheLibraryParsesNothingForACallbackTable) {
+std::string productsJson(int count) {
     std::string products = "[";
-    for (int i = 0; i < 100; ++i) {
+    for (int i = 0; i < count; ++i) {
         products += std::string(i == 0 ? "" : ",") + R"({"mItemId":"item number )" +
                     std::to_string(i) + R"( with a name longer than a small string"})";
     }
-    products += "]";
+    return products + "]";
+}
+
+// The operator new calls made while Java delivers one products answer.
+long allocationsToDeliver(const std::string& json) {
+    const java_probe::LocalString javaText(std::string("success"));
+    const java_probe::LocalString javaJson(json);
+    allocation_probe::Scope probe;
+    java_probe::deliver("products", 0, &javaText, &javaJson);
+    return probe.count();
+}
+
+TEST_F(CInterfaceTest, TheLibraryParsesNothingForACallbackTable) {
+    // Same length, one record or a hundred: only the parse tells them apart.
+    const std::string hundred = productsJson(100);
+    std::string one = productsJson(1);
+    one.insert(one.size() - 2, std::string(hundred.size() - one.size(), ' '));
+    ASSERT_EQ(one.size(), hundred.size());
+
     static int calls;
     calls = 0;
     VelmoraIAPCallbacks counting{};
     counting.version = VELMORA_IAP_C_VERSION;
     counting.onGetProducts = [](void*, int, const char*, size_t, const char*, size_t) { ++calls; };
     ASSERT_EQ(VelmoraIAP_setCallbacks(&counting), 1);
-
-    const java_probe::LocalString text(std::string("success"));
-    const java_probe::LocalString json(products);
-    long withTable = 0;
-    {
-        allocation_probe::Scope probe;
-        java_probe::deliver("products", 0, &text, &json);
-        withTable = probe.count();
-    }
-    EXPECT_EQ(calls, 1);
-    EXPECT_LE(withTable, 2) << "the two texts' copies at most";
+    const long tableOne = allocationsToDeliver(one);
+    const long tableHundred = allocationsToDeliver(hundred);
+    EXPECT_EQ(calls, 2);
+    EXPECT_EQ(tableHundred, tableOne) << "records were built for the table";
 
     IAP::setListener(&cppListener);
-    long withListener = 0;
-    {
-        allocation_probe::Scope probe;
-        java_probe::deliver("products", 0, &text, &json);
-        withListener = probe.count();
-    }
-    ASSERT_EQ(cppListener.calls().size(), 1u);
-    EXPECT_EQ(cppListener.calls()[0].products.size(), 100u);
-    EXPECT_GE(withListener, 100);
+    const long listenerOne = allocationsToDeliver(one);
+    const long listenerHundred = allocationsToDeliver(hundred);
+    ASSERT_EQ(cppListener.calls().size(), 2u);
+    EXPECT_EQ(cppListener.calls()[1].products.size(), 100u);
+    EXPECT_GE(listenerHundred - listenerOne, 99);
 }
 
 // A payment answer in delivery on a thread of its own (a native thread the
