@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "IAPCallbackListener.h"
 #include "IAPRecords.h"
 #include "jnicpp11.h"
 #include "json98.h"
@@ -36,6 +37,18 @@ void deliverList(IAPListener* target,
     const json98::Json answer = json98::Json::parse(json);
     const std::vector<Record> records = buildRecords<Record>(answer);
     (target->*slot)(code, text, records);
+}
+
+// The C interface's callbacks take each answer as the store sent it: it is
+// handed on before any parsing, and parsed only by whoever receives it.
+bool handedOnUnparsed(IAPListener* target, IAPCallbackListener::RawAnswer answer, int code,
+                      const std::string& text, const std::string& json) {
+    IAPCallbackListener* const callbacks = IAPCallbackListener::instance();
+    if (target != callbacks) {
+        return false;
+    }
+    (callbacks->*answer)(code, text, json);
+    return true;
 }
 
 // Looks the wrapper class and the method up anew on every request: nothing
@@ -81,18 +94,25 @@ IAPListener* IAPJniWrapper::getListener() {
 
 void IAPJniWrapper::onGetProducts(int code, const std::string& text, const std::string& json) {
     const ListenerSlot::Delivery delivery(listenerSlot);
-    deliverList(delivery.listener(), &IAPListener::onGetProducts, code, text, json);
+    IAPListener* const target = delivery.listener();
+    if (!handedOnUnparsed(target, &IAPCallbackListener::productsAnswer, code, text, json)) {
+        deliverList(target, &IAPListener::onGetProducts, code, text, json);
+    }
 }
 
 void IAPJniWrapper::onGetOwnedProducts(int code, const std::string& text, const std::string& json) {
     const ListenerSlot::Delivery delivery(listenerSlot);
-    deliverList(delivery.listener(), &IAPListener::onGetOwnedProducts, code, text, json);
+    IAPListener* const target = delivery.listener();
+    if (!handedOnUnparsed(target, &IAPCallbackListener::ownedProductsAnswer, code, text, json)) {
+        deliverList(target, &IAPListener::onGetOwnedProducts, code, text, json);
+    }
 }
 
 void IAPJniWrapper::onPayment(int code, const std::string& text, const std::string& json) {
     const ListenerSlot::Delivery delivery(listenerSlot);
     IAPListener* const target = delivery.listener();
-    if (target == nullptr) {
+    if (target == nullptr ||
+        handedOnUnparsed(target, &IAPCallbackListener::paymentAnswer, code, text, json)) {
         return;
     }
     // Built from the top-level value itself: anything but an object gives a
@@ -105,7 +125,10 @@ void IAPJniWrapper::onPayment(int code, const std::string& text, const std::stri
 void IAPJniWrapper::onConsumePurchasedItems(int code, const std::string& text,
                                             const std::string& json) {
     const ListenerSlot::Delivery delivery(listenerSlot);
-    deliverList(delivery.listener(), &IAPListener::onConsumePurchasedItems, code, text, json);
+    IAPListener* const target = delivery.listener();
+    if (!handedOnUnparsed(target, &IAPCallbackListener::consumptionAnswer, code, text, json)) {
+        deliverList(target, &IAPListener::onConsumePurchasedItems, code, text, json);
+    }
 }
 
 void IAPJniWrapper::setOperationMode(int mode) {
