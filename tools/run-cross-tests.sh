@@ -89,6 +89,8 @@ run_abi() {
     local passed total
     passed="$(grep -c ' Passed ' "$log" || true)"
     total="$(sed -n 's/.*tests failed out of \([0-9]*\).*/\1/p' "$log" | tail -1)"
+    all_passed=$((all_passed + passed))
+    all_total=$((all_total + ${total:-0}))
     if [ "$status" -eq 0 ] && [ -n "$total" ] && [ "$passed" = "$total" ]; then
         summary="cross tests $abi: PASSED $passed/$total $where in $((SECONDS - start)) s"
         return 0
@@ -101,6 +103,8 @@ run_abi() {
 
 summaries=()
 overall=0
+all_passed=0
+all_total=0
 for abi in "${abis[@]}"; do
     if ! ensure_tools "$abi"; then
         reason="needs g++-${triple[$abi]}, openjdk-17-jdk-headless:${deb_arch[$abi]}, googletest"
@@ -118,6 +122,12 @@ for abi in "${abis[@]}"; do
     summaries+=("$summary")
 done
 
+# The sum over the ABIs in CTest's own words (the test command's stage table
+# reads its counts from the last such line), then one line per ABI.
 echo
+if [ "$all_total" -gt 0 ]; then
+    echo "cross tests, all ABIs: $((100 * all_passed / all_total))% tests passed," \
+        "$((all_total - all_passed)) tests failed out of $all_total"
+fi
 printf '%s\n' "${summaries[@]}"
 exit "$overall"

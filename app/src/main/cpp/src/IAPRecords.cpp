@@ -10,32 +10,38 @@ namespace {
 
 // The keys as the strings that Json::operator[] takes, made once at load
 // rather than for every field of every record: most are longer than a short
-// string holds inline, so each lookup would otherwise allocate.
+// string holds inline, so each lookup would otherwise allocate. They are never
+// destroyed: the store's Java threads may deliver answers while the process
+// runs its static destructors.
+const std::string& lasting(const char* key) {
+    return *new std::string(key);
+}
+
 namespace keyStrings {
-const std::string mConsumableYN(keys::mConsumableYN);
-const std::string mPassThroughParam(keys::mPassThroughParam);
-const std::string mItemId(keys::mItemId);
-const std::string mItemName(keys::mItemName);
-const std::string mItemPrice(keys::mItemPrice);
-const std::string mItemPriceString(keys::mItemPriceString);
-const std::string mCurrencyUnit(keys::mCurrencyUnit);
-const std::string mCurrencyCode(keys::mCurrencyCode);
-const std::string mItemDesc(keys::mItemDesc);
-const std::string mType(keys::mType);
-const std::string mSubscriptionDurationUnit(keys::mSubscriptionDurationUnit);
-const std::string mSubscriptionDurationMultiplier(keys::mSubscriptionDurationMultiplier);
-const std::string mItemImageUrl(keys::mItemImageUrl);
-const std::string mItemDownloadUrl(keys::mItemDownloadUrl);
-const std::string mReserved1(keys::mReserved1);
-const std::string mReserved2(keys::mReserved2);
-const std::string mFreeTrialPeriod(keys::mFreeTrialPeriod);
-const std::string mPaymentId(keys::mPaymentId);
-const std::string mPurchaseId(keys::mPurchaseId);
-const std::string mPurchaseDate(keys::mPurchaseDate);
-const std::string mSubscriptionEndDate(keys::mSubscriptionEndDate);
-const std::string mVerifyUrl(keys::mVerifyUrl);
-const std::string mStatusString(keys::mStatusString);
-const std::string mStatusCode(keys::mStatusCode);
+const std::string& mConsumableYN = lasting(keys::mConsumableYN);
+const std::string& mPassThroughParam = lasting(keys::mPassThroughParam);
+const std::string& mItemId = lasting(keys::mItemId);
+const std::string& mItemName = lasting(keys::mItemName);
+const std::string& mItemPrice = lasting(keys::mItemPrice);
+const std::string& mItemPriceString = lasting(keys::mItemPriceString);
+const std::string& mCurrencyUnit = lasting(keys::mCurrencyUnit);
+const std::string& mCurrencyCode = lasting(keys::mCurrencyCode);
+const std::string& mItemDesc = lasting(keys::mItemDesc);
+const std::string& mType = lasting(keys::mType);
+const std::string& mSubscriptionDurationUnit = lasting(keys::mSubscriptionDurationUnit);
+const std::string& mSubscriptionDurationMultiplier = lasting(keys::mSubscriptionDurationMultiplier);
+const std::string& mItemImageUrl = lasting(keys::mItemImageUrl);
+const std::string& mItemDownloadUrl = lasting(keys::mItemDownloadUrl);
+const std::string& mReserved1 = lasting(keys::mReserved1);
+const std::string& mReserved2 = lasting(keys::mReserved2);
+const std::string& mFreeTrialPeriod = lasting(keys::mFreeTrialPeriod);
+const std::string& mPaymentId = lasting(keys::mPaymentId);
+const std::string& mPurchaseId = lasting(keys::mPurchaseId);
+const std::string& mPurchaseDate = lasting(keys::mPurchaseDate);
+const std::string& mSubscriptionEndDate = lasting(keys::mSubscriptionEndDate);
+const std::string& mVerifyUrl = lasting(keys::mVerifyUrl);
+const std::string& mStatusString = lasting(keys::mStatusString);
+const std::string& mStatusCode = lasting(keys::mStatusCode);
 }  // namespace keyStrings
 
 const std::string& text(const json98::Json& json, const std::string& key) {

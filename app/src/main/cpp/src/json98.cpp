@@ -8,10 +8,17 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <new>
 
 namespace json98 {
 
-const Json Json::nul_json;
+// Never destroyed: answers delivered during process exit still read it. Built
+// in static storage rather than on the heap, so that a module unloaded and
+// loaded again (the engine's) leaves no allocation behind each time.
+namespace {
+alignas(Json) unsigned char nulJsonStorage[sizeof(Json)];
+}  // namespace
+const Json& Json::nul_json = *new (nulJsonStorage) Json();
 
 // The parser's and the array growth's way into the record: builds values in
 // place and relocates them by swapping, since Json has no move operations and
