@@ -1,9 +1,11 @@
 # Runs PROGRAM with ARGUMENTS (separated by "|") and checks its exit status
 # against EXIT and its output (stdout and stderr together) against the
-# regular expression MATCH.
+# regular expression MATCH. A cross build passes its emulator as EMULATOR
+# (its words separated by "|" too).
 #   cmake -DPROGRAM=... "-DARGUMENTS=--scenario|bogus" -DEXIT=2 -DMATCH=... -P check_command.cmake
 string(REPLACE "|" ";" arguments "${ARGUMENTS}")
-execute_process(COMMAND ${PROGRAM} ${arguments}
+string(REPLACE "|" ";" emulator "${EMULATOR}")
+execute_process(COMMAND ${emulator} ${PROGRAM} ${arguments}
     RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 60)
 if(NOT "${status}" STREQUAL "${EXIT}")
     message(FATAL_ERROR "exit status ${status}, expected ${EXIT}:\n${out}${err}")

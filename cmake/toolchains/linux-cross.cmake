@@ -44,6 +44,6 @@ if(VELMORA_CROSS_EMULATOR)
     # lets them execute themselves again (qemu-user-run.sh). The target's
     # libraries are installed in their multiarch paths, so qemu needs no -L
     # prefix.
-    set(CMAKE_CROSSCOMPILING_EMULATOR
-        ${CMAKE_CURRENT_LIST_DIR}/qemu-user-run.sh ${VELMORA_CROSS_EMULATOR})
+    set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/qemu-user-run.sh
+        ${CMAKE_BINARY_DIR}/qemu-user-run ${VELMORA_CROSS_EMULATOR})
 endif()

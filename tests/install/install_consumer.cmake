@@ -49,9 +49,12 @@ if(TOOLCHAIN_FILE)
 endif()
 string(REPLACE "|" ";" emulator "${EMULATOR}")
 
+# Only a sanitizer build sets the consumer's flags: an empty setting would
+# also replace the toolchain file's own linker flags.
 set(sanitizer_flags "")
 if(SANITIZE)
-    set(sanitizer_flags -fsanitize=${SANITIZE})
+    set(sanitizer_flags -DCMAKE_CXX_FLAGS=-fsanitize=${SANITIZE}
+        -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=${SANITIZE})
 endif()
 # A stock machine: no JAVA_HOME, and no default-java link that CMake's FindJNI
 # would find. The package must find the distribution's JDK 17 itself.
@@ -59,8 +62,7 @@ step("configure consumer without JAVA_HOME" ${CMAKE_COMMAND} -E env --unset=JAVA
     ${CMAKE_COMMAND} -S ${CONSUMER_SOURCE} -B ${consumer_build}
         -G ${GENERATOR} -DCMAKE_MAKE_PROGRAM=${MAKE_PROGRAM} ${toolchain}
         -DCMAKE_CXX_COMPILER=${CXX_COMPILER}
-        -DCMAKE_CXX_FLAGS=${sanitizer_flags}
-        -DCMAKE_EXE_LINKER_FLAGS=${sanitizer_flags}
+        ${sanitizer_flags}
         -DCMAKE_PREFIX_PATH=${prefix}
         -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF)
 file(STRINGS ${consumer_build}/CMakeCache.txt found_at REGEX "^VelmoraIAP_DIR:")
@@ -126,7 +128,7 @@ endif()
 
 # The installed sandbox store and its helper: the jar and the library found
 # by the helper's defaults alone, a scripted "cancel, then succeed".
-step("run sandbox purchase" ${consumer_build}/sandbox_purchase)
+step("run sandbox purchase" ${emulator} ${consumer_build}/sandbox_purchase)
 if(NOT output MATCHES "payment: code 1.*payment: code 0.*cancelled, then granted SBX-[0-9]+"
    OR output MATCHES "WARNING in native method|FATAL ERROR in native method|Exception in thread")
     message(FATAL_ERROR "the sandbox purchase said:\n${output}")

@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <malloc.h>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
@@ -47,13 +49,38 @@ const bool residentSetIsMeaningful = true;
 const bool residentSetIsMeaningful = true;
 #endif
 
+// Under qemu's user emulation (qemu-user-run.sh sets VELMORA_QEMU_EMULATOR)
+// the resident set is the emulator's too, and grows in steps of its own as
+// it translates code the VM compiles late. There the bytes the process holds
+// from malloc are measured instead: a leaked copy, record or answer text
+// shows there as well, and JNI references are counted apart. That measure
+// has no pages or JIT code in it (the VM's own frees after warm-up move it by
+// -0.7 to 0 MiB), so its bound is tighter: 42 leaked bytes per call, 48 with
+// malloc's header on a 32-bit target, grow it by about 4 MiB.
+bool underEmulation() {
+    return std::getenv("VELMORA_QEMU_EMULATOR") != nullptr;
+}
+
+long growthBoundHere() {
+    return underEmulation() ? growthBound / 2 : growthBound;
+}
+
+long memoryInUse() {
+    if (underEmulation()) {
+        const struct mallinfo2 heap = mallinfo2();
+        return static_cast<long>(heap.uordblks + heap.hblkhd);
+    }
+    return residentBytes();
+}
+
 void expectFlat(long warm, long after) {
-    std::printf("resident set after warm-up %ld KiB, at the end %ld KiB (growth %ld KiB)\n",
-                warm / 1024, after / 1024, (after - warm) / 1024);
+    std::printf("%s after warm-up %ld KiB, at the end %ld KiB (growth %ld KiB)\n",
+                underEmulation() ? "malloc in use" : "resident set", warm / 1024, after / 1024,
+                (after - warm) / 1024);
     ::testing::Test::RecordProperty("resident_growth_bytes", std::to_string(after - warm));
     ASSERT_GT(warm, 0);
     if (residentSetIsMeaningful) {
-        EXPECT_LT(after - warm, growthBound) << "resident " << warm << " -> " << after;
+        EXPECT_LT(after - warm, growthBoundHere()) << "measured " << warm << " -> " << after;
     }
 }
 
@@ -100,12 +127,12 @@ TEST(VmLoadTest, HundredThousandRequestsArriveOnceEachWithFlatMemory) {
         for (int i = 0; i < warmUp; ++i) {
             request(i);
         }
-        warm = residentBytes();
+        warm = memoryInUse();
         warmReferences = references();
         for (int i = 0; i < measured; ++i) {
             request(i);
         }
-        after = residentBytes();
+        after = memoryInUse();
         afterReferences = references();
     });
     game.join();
@@ -122,10 +149,10 @@ TEST(VmLoadTest, HundredThousandAnswersReachTheListenerOnceEachWithFlatMemory) {
     AnswerTally tally(warmUp + measured, 10);
     velmora::IAP::setListener(&tally);
     ASSERT_TRUE(deliverMixed(0, warmUp, answers));
-    const long warm = residentBytes();
+    const long warm = memoryInUse();
     const velmora_test::JniReferenceCounts warmReferences = references();
     ASSERT_TRUE(deliverMixed(warmUp, measured, answers));
-    const long after = residentBytes();
+    const long after = memoryInUse();
     const velmora_test::JniReferenceCounts afterReferences = references();
     velmora::IAP::removeListener();
 
