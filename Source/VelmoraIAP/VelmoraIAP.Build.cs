@@ -4,7 +4,8 @@
 // Android library's tree unchanged. The plug-in folder carries that tree beside
 // Source/ (see docs/engine-plugin.md); Private/SharedJson98.cpp and
 // Private/SharedBase64.cpp bring the two units into the module, because the
-// engine compiles only the files under the module's own folder.
+// engine compiles only the files under the module's own folder. The records'
+// lists and conversions (IAPRecordLists.h, IAPRecordFields.h) are headers.
 
 using System.IO;
 using UnrealBuildTool;
@@ -23,6 +24,8 @@ public class VelmoraIAP : ModuleRules
 
         string SharedSourceDir = Path.GetFullPath(
             Path.Combine(ModuleDirectory, "..", "..", "app", "src", "main", "cpp", "src"));
-        PrivateIncludePaths.Add(SharedSourceDir);
+        // Public: the records' header declares their members from the shared
+        // lists (IAPRecordLists.h).
+        PublicIncludePaths.Add(SharedSourceDir);
     }
 }

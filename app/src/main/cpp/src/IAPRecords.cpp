@@ -1,101 +1,25 @@
 #include "IAPRecords.h"
 
-#include "IAPRecordKeys.h"
-#include "base64.h"
-
 namespace velmora {
 
-namespace {
-
-// The keys as the strings that Json::operator[] takes, made once at load
-// rather than for every field of every record: most are longer than a short
-// string holds inline, so each lookup would otherwise allocate.
-namespace keyStrings {
-const std::string mConsumableYN(keys::mConsumableYN);
-const std::string mPassThroughParam(keys::mPassThroughParam);
-const std::string mItemId(keys::mItemId);
-const std::string mItemName(keys::mItemName);
-const std::string mItemPrice(keys::mItemPrice);
-const std::string mItemPriceString(keys::mItemPriceString);
-const std::string mCurrencyUnit(keys::mCurrencyUnit);
-const std::string mCurrencyCode(keys::mCurrencyCode);
-const std::string mItemDesc(keys::mItemDesc);
-const std::string mType(keys::mType);
-const std::string mSubscriptionDurationUnit(keys::mSubscriptionDurationUnit);
-const std::string mSubscriptionDurationMultiplier(keys::mSubscriptionDurationMultiplier);
-const std::string mItemImageUrl(keys::mItemImageUrl);
-const std::string mItemDownloadUrl(keys::mItemDownloadUrl);
-const std::string mReserved1(keys::mReserved1);
-const std::string mReserved2(keys::mReserved2);
-const std::string mFreeTrialPeriod(keys::mFreeTrialPeriod);
-const std::string mPaymentId(keys::mPaymentId);
-const std::string mPurchaseId(keys::mPurchaseId);
-const std::string mPurchaseDate(keys::mPurchaseDate);
-const std::string mSubscriptionEndDate(keys::mSubscriptionEndDate);
-const std::string mVerifyUrl(keys::mVerifyUrl);
-const std::string mStatusString(keys::mStatusString);
-const std::string mStatusCode(keys::mStatusCode);
-}  // namespace keyStrings
-
-const std::string& text(const json98::Json& json, const std::string& key) {
-    return json[key].string_value();
+BaseVo::BaseVo(const json98::Json& json) {
+    fields::readTree(*this, json);
 }
 
-// Byte for byte: "y", "Yes" or a JSON true (whose text is empty) are not "Y".
-bool consumable(const json98::Json& json) {
-    return text(json, keyStrings::mConsumableYN) == "Y";
+ProductVo::ProductVo(const json98::Json& json) {
+    fields::readTree(*this, json);
 }
 
-std::string passThrough(const json98::Json& json) {
-    return base64_decode(text(json, keyStrings::mPassThroughParam));
+OwnedProductVo::OwnedProductVo(const json98::Json& json) {
+    fields::readTree(*this, json);
 }
 
-}  // namespace
+PurchaseVo::PurchaseVo(const json98::Json& json) {
+    fields::readTree(*this, json);
+}
 
-BaseVo::BaseVo(const json98::Json& json)
-    : mItemId(text(json, keyStrings::mItemId)),
-      mItemName(text(json, keyStrings::mItemName)),
-      mItemPrice(json[keyStrings::mItemPrice].double_value()),
-      mItemPriceString(text(json, keyStrings::mItemPriceString)),
-      mCurrencyUnit(text(json, keyStrings::mCurrencyUnit)),
-      mCurrencyCode(text(json, keyStrings::mCurrencyCode)),
-      mItemDesc(text(json, keyStrings::mItemDesc)),
-      mType(text(json, keyStrings::mType)),
-      mConsumableYN(consumable(json)) {}
-
-ProductVo::ProductVo(const json98::Json& json)
-    : BaseVo(json),
-      mSubscriptionDurationUnit(text(json, keyStrings::mSubscriptionDurationUnit)),
-      mSubscriptionDurationMultiplier(text(json, keyStrings::mSubscriptionDurationMultiplier)),
-      mItemImageUrl(text(json, keyStrings::mItemImageUrl)),
-      mItemDownloadUrl(text(json, keyStrings::mItemDownloadUrl)),
-      mReserved1(text(json, keyStrings::mReserved1)),
-      mReserved2(text(json, keyStrings::mReserved2)),
-      mFreeTrialPeriod(text(json, keyStrings::mFreeTrialPeriod)) {}
-
-OwnedProductVo::OwnedProductVo(const json98::Json& json)
-    : BaseVo(json),
-      mPaymentId(text(json, keyStrings::mPaymentId)),
-      mPurchaseId(text(json, keyStrings::mPurchaseId)),
-      mPurchaseDate(json[keyStrings::mPurchaseDate].long_value()),
-      mPassThroughParam(passThrough(json)),
-      mSubscriptionEndDate(json[keyStrings::mSubscriptionEndDate].long_value()) {}
-
-PurchaseVo::PurchaseVo(const json98::Json& json)
-    : BaseVo(json),
-      mPaymentId(text(json, keyStrings::mPaymentId)),
-      mPurchaseId(text(json, keyStrings::mPurchaseId)),
-      mPurchaseDate(json[keyStrings::mPurchaseDate].long_value()),
-      mVerifyUrl(text(json, keyStrings::mVerifyUrl)),
-      mPassThroughParam(passThrough(json)),
-      mItemImageUrl(text(json, keyStrings::mItemImageUrl)),
-      mItemDownloadUrl(text(json, keyStrings::mItemDownloadUrl)),
-      mReserved1(text(json, keyStrings::mReserved1)),
-      mReserved2(text(json, keyStrings::mReserved2)) {}
-
-ConsumeVo::ConsumeVo(const json98::Json& json)
-    : mPurchaseId(text(json, keyStrings::mPurchaseId)),
-      mStatusString(text(json, keyStrings::mStatusString)),
-      mStatusCode(text(json, keyStrings::mStatusCode)) {}
+ConsumeVo::ConsumeVo(const json98::Json& json) {
+    fields::readTree(*this, json);
+}
 
 }  // namespace velmora
