@@ -151,11 +151,10 @@ class JsonReader {
         } else if (ch == '"') {
             const char* data;
             std::size_t size;
-            std::string message;
-            if (read_string(data, size, message)) {
+            if (read_string(data, size)) {
                 handler.string_value(slot, data, size);
             } else {
-                handler.fail(slot, message);
+                handler.fail(slot, string_failure);
             }
         } else if (ch == '{') {
             read_object(slot, depth);
@@ -213,8 +212,7 @@ class JsonReader {
             }
             const char* key;
             std::size_t key_size;
-            std::string message;
-            if (!read_string(key, key_size, message)) {
+            if (!read_string(key, key_size)) {
                 handler.abandon(slot);
                 return;
             }
@@ -318,8 +316,8 @@ class JsonReader {
 
     // The body after the opening quote. A string without escapes is handed
     // over where it lies in the input; any other is decoded into scratch.
-    // On failure message says why and has_failed is set.
-    bool read_string(const char*& data, std::size_t& size, std::string& message) {
+    // On failure string_failure says why and has_failed is set.
+    bool read_string(const char*& data, std::size_t& size) {
         const std::size_t end = input.size();
         const std::size_t start = pos;
         while (pos < end && !reading::ends_plain_run(input[pos])) {
@@ -332,7 +330,7 @@ class JsonReader {
             return true;
         }
         scratch.assign(input, start, pos - start);
-        if (!decode_string(scratch, message)) {
+        if (!decode_string(scratch, string_failure)) {
             has_failed = true;
             return false;
         }
@@ -438,6 +436,7 @@ class JsonReader {
     bool has_failed;
     // Reused for every string with escapes, so its capacity is kept.
     std::string scratch;
+    std::string string_failure;
 };
 
 }  // namespace json98
