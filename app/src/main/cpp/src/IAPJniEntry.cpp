@@ -102,6 +102,10 @@ extern "C" {
 JNIEXPORT jint JNICALL JNI_OnLoad(JavaVM* vm, void* /*reserved*/) {
     try {
         jnicpp11::Jni::setJvm(vm);
+        void* env = nullptr;
+        if (vm->GetEnv(&env, JNI_VERSION_1_4) == JNI_OK) {
+            velmora::IAPJniWrapper::onLibraryLoaded(static_cast<JNIEnv*>(env));
+        }
         __android_log_print(ANDROID_LOG_DEBUG, logTag, "Velmora IAP loaded: AAR version");
     } catch (...) {
         logEscapedException("JNI_OnLoad");

@@ -38,6 +38,10 @@ void callWrapper(const char* method, const Args&... args) {
 
 }  // namespace
 
+void IAPJniWrapper::onLibraryLoaded(JNIEnv* env) {
+    jnicpp11::AppClassLoader::rememberLoaderOf(env, wrapperClassPath);
+}
+
 IAPJniWrapper::IAPJniWrapper() : listener(nullptr) {}
 
 IAPJniWrapper::~IAPJniWrapper() {}

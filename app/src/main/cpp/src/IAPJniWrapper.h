@@ -1,5 +1,7 @@
 #pragma once
 
+#include <jni.h>
+
 #include <string>
 
 #include "IAPListener.h"
@@ -18,6 +20,11 @@ namespace velmora {
 class IAPJniWrapper {
   public:
     static IAPJniWrapper* getInstance();
+
+    // Called from JNI_OnLoad, on the thread that runs the wrapper's
+    // System.loadLibrary: remembers the wrapper's class loader, so that
+    // requests find the wrapper from every thread, not only from Java ones.
+    static void onLibraryLoaded(JNIEnv* env);
 
     // Non-owning; a null pointer empties the slot.
     void setListener(IAPListener* listener);

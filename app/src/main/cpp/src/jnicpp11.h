@@ -9,6 +9,7 @@
 // Java exception left pending by a JNI step is printed and cleared.
 #pragma once
 
+#include "jnicpp11/AppClassLoader.h"
 #include "jnicpp11/Args.h"
 #include "jnicpp11/EnvUtil.h"
 #include "jnicpp11/JavaArray.h"

@@ -1,5 +1,6 @@
 #include "jnicpp11/EnvUtil.h"
 
+#include "jnicpp11/AppClassLoader.h"
 #include "jnicpp11/JniException.h"
 
 namespace jnicpp11 {
@@ -32,7 +33,11 @@ jclass findClass(JNIEnv* env, const std::string& classPath) {
     if (!env) {
         return nullptr;
     }
-    jclass cls = env->FindClass(classPath.c_str());
+    bool throughAppLoader = false;
+    jclass cls = AppClassLoader::findClass(env, classPath, throughAppLoader);
+    if (!throughAppLoader) {
+        cls = env->FindClass(classPath.c_str());
+    }
     JniException::checkException(env);
     return cls;
 }

@@ -8,8 +8,10 @@
 namespace jnicpp11 {
 namespace env_util {
 
-// FindClass, then a check for the pending exception: a local reference, null
-// (its Java error printed and cleared) when there is no such class.
+// The class at classPath, through the app's class loader once one has been
+// remembered at load (see AppClassLoader), otherwise FindClass; then a check
+// for the pending exception: a local reference, null (its Java error printed
+// and cleared) when there is no such class.
 jclass findClass(JNIEnv* env, const std::string& classPath);
 
 // The static or instance method / field of cls with this name and descriptor.
