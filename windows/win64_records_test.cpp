@@ -1,10 +1,11 @@
 // The engine-form records as the Windows x64 module builds them: `long` has 32
-// bits, so the integer fields take the 32-bit conversion, and TCHAR has 16, so
+// bits, but the date fields are 64-bit and keep whole milliseconds, and TCHAR has 16, so
 // characters outside the Basic Multilingual Plane become surrogate pairs in
 // their FStrings and UTF-8 again on the way out.
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <limits>
 #include <map>
 #include <string>
@@ -24,26 +25,28 @@ using velmora::ConsumeVo;
 using velmora::OwnedProductVo;
 using velmora::PurchaseVo;
 
-const long kLongMin = std::numeric_limits<long>::min();
+const std::int64_t kInt64Min = std::numeric_limits<std::int64_t>::min();
 
 struct DateCase {
     const char* name;
     Json number;
-    long expected;
+    std::int64_t expected;
 };
 
-TEST(Win64RecordsTest, IntegerFieldsTakeTheThirtyTwoBitConversion) {
+TEST(Win64RecordsTest, DateFieldsTakeTheSixtyFourBitConversionDespiteThirtyTwoBitLong) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const DateCase cases[] = {
         {"12.9", Json(12.9), 12},
         {"-3.7", Json(-3.7), -3},
-        {"largest long", Json(2147483647.0), 2147483647L},
-        {"smallest long", Json(-2147483648.0), kLongMin},
-        {"just above", Json(2147483648.0), kLongMin},
-        {"3e10", Json(3e10), kLongMin},
-        {"-3e10", Json(-3e10), kLongMin},
-        {"NaN", Json(nan), kLongMin},
-        {"parsed milliseconds", Json::parse("1734567890123"), kLongMin},
+        {"largest long", Json(2147483647.0), 2147483647},
+        {"smallest long", Json(-2147483648.0), -2147483648LL},
+        {"just above long", Json(2147483648.0), 2147483648LL},
+        {"3e10", Json(3e10), 30000000000LL},
+        {"-3e10", Json(-3e10), -30000000000LL},
+        {"smallest int64", Json(-9223372036854775808.0), kInt64Min},
+        {"2^63", Json(9223372036854775808.0), kInt64Min},
+        {"NaN", Json(nan), kInt64Min},
+        {"parsed milliseconds", Json::parse("1734567890123"), 1734567890123LL},
     };
     for (const DateCase& c : cases) {
         SCOPED_TRACE(c.name);
