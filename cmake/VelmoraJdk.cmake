@@ -1,11 +1,39 @@
-# The host build embeds and targets JDK 17. When JAVA_HOME is not set, prefer
-# the distribution's JDK 17 over whatever other JDK the machine may carry.
-if(NOT DEFINED ENV{JAVA_HOME})
-    file(GLOB _velmora_jdk17 LIST_DIRECTORIES true "/usr/lib/jvm/java-17-openjdk*")
-    list(SORT _velmora_jdk17)
-    if(_velmora_jdk17)
-        list(GET _velmora_jdk17 0 _velmora_jdk)
+# Which JDK a host build uses: JAVA_HOME when it is set; otherwise the
+# distribution's JDK 17 for this machine's architecture (its javac runs here,
+# and a machine may carry other architectures' JDKs too), which CMake's FindJNI
+# does not look for by itself (Debian keeps it in /usr/lib/jvm/java-17-openjdk-<arch>
+# and may have no default-java link). Included before find_package(JNI) by
+# the host build and by the installed VelmoraIAP package alike.
+if(NOT DEFINED ENV{JAVA_HOME} AND NOT DEFINED JAVA_HOME)
+    set(_velmora_jdk_arch "")
+    if(CMAKE_HOST_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$")
+        set(_velmora_jdk_arch amd64)
+    elseif(CMAKE_HOST_SYSTEM_PROCESSOR MATCHES "^(aarch64|arm64)$")
+        set(_velmora_jdk_arch arm64)
+    elseif(CMAKE_HOST_SYSTEM_PROCESSOR MATCHES "^arm")
+        set(_velmora_jdk_arch armhf)
+    elseif(CMAKE_HOST_SYSTEM_PROCESSOR MATCHES "^i.86$")
+        set(_velmora_jdk_arch i386)
+    endif()
+    set(_velmora_jdk "")
+    if(_velmora_jdk_arch AND IS_DIRECTORY "/usr/lib/jvm/java-17-openjdk-${_velmora_jdk_arch}")
+        set(_velmora_jdk "/usr/lib/jvm/java-17-openjdk-${_velmora_jdk_arch}")
+    else()
+        file(GLOB _velmora_jdk17 LIST_DIRECTORIES true "/usr/lib/jvm/java-17-openjdk*")
+        list(SORT _velmora_jdk17)
+        if(_velmora_jdk17)
+            list(GET _velmora_jdk17 0 _velmora_jdk)
+        endif()
+    endif()
+    if(_velmora_jdk)
         set(ENV{JAVA_HOME} "${_velmora_jdk}")
     endif()
+    unset(_velmora_jdk)
+    unset(_velmora_jdk17)
+    unset(_velmora_jdk_arch)
 endif()
-message(STATUS "JAVA_HOME: $ENV{JAVA_HOME}")
+if(DEFINED JAVA_HOME)
+    message(STATUS "JAVA_HOME: ${JAVA_HOME}")
+else()
+    message(STATUS "JAVA_HOME: $ENV{JAVA_HOME}")
+endif()

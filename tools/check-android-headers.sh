@@ -31,15 +31,24 @@ if [ "${#sources[@]}" -eq 0 ]; then
     exit 1
 fi
 
+# VelmoraIAPVersion.h, which CMake generates in a build.
+generated="$(mktemp -d)"
+trap 'rm -rf "$generated"' EXIT
+cmake -DOUTPUT_DIR="$generated" -P app/src/main/cpp/VelmoraIAPVersion.cmake
+
 failed=0
 for source in "${sources[@]}"; do
     if ! "$cxx" -fsyntax-only -std=c++14 -Wall -Wextra -Wshadow -Wnon-virtual-dtor -Werror \
         -D__ANDROID__ -DANDROID -D__ANDROID_API__=21 \
         -isystem "$jni_dir" -isystem "$log_dir" \
-        -I app/src/main/cpp/src "$source"; then
+        -I app/src/main/cpp/src -I "$generated" "$source"; then
         echo "android headers: FAILED $source" >&2
-        failed=1
+        failed=$((failed + 1))
     fi
 done
-[ "$failed" -eq 0 ] || exit 1
-echo "android headers: ${#sources[@]} sources compile against Android's jni.h and log.h"
+compiled=$((${#sources[@]} - failed))
+if [ "$failed" -ne 0 ]; then
+    echo "android headers: FAILED ($compiled/${#sources[@]} sources compile)" >&2
+    exit 1
+fi
+echo "android headers: PASSED $compiled/${#sources[@]} sources compile against Android's jni.h and log.h"

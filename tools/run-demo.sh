@@ -4,14 +4,23 @@
 # once through velmora::IAP, printing a transcript of every record it gets.
 #
 #   tools/run-demo.sh                      the default scenario
-#   tools/run-demo.sh late [--check-jni]   cancel|error|malformed|duplicate|late
+#   tools/run-demo.sh late --check-jni     a scenario, and sandbox_game's options
+#   tools/run-demo.sh --help               the scenarios and options
 #   BUILD_DIR=... tools/run-demo.sh        another build folder (default build/demo)
+#
+# The scenario names and the options are sandbox_game's: anything it does not
+# know ends the run with its usage and exit status 2.
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 cd "$velmora_root"
 
-scenario="${1:-default}"
-[ "$#" -gt 0 ] && shift
+usage="usage: tools/run-demo.sh [SCENARIO] [OPTION...]"
+args=()
+if [ "$#" -gt 0 ] && [ "${1#-}" = "$1" ]; then
+    args=(--scenario "$1")
+    shift
+fi
+args+=("$@")
 build_dir="${BUILD_DIR:-build/demo}"
 
 # What a fresh machine may lack; installed when we are root.
@@ -19,7 +28,7 @@ velmora_ensure_packages cmake ninja-build g++ openjdk-17-jdk-headless || true
 
 log="$(mktemp)"
 trap 'rm -f "$log"' EXIT
-echo "== building the sandbox demo in $build_dir"
+echo "== building the sandbox demo in $build_dir" >&2
 if ! { cmake -S . -B "$build_dir" -G Ninja -DVELMORA_BUILD_TESTS=OFF \
         -DVELMORA_BUILD_ENGINE_MODULE=OFF -DVELMORA_BUILD_EXAMPLES=ON &&
        cmake --build "$build_dir" -j "$(velmora_jobs)" --target sandbox_game; } >"$log" 2>&1; then
@@ -27,5 +36,18 @@ if ! { cmake -S . -B "$build_dir" -G Ninja -DVELMORA_BUILD_TESTS=OFF \
     echo "run-demo: build failed" >&2
     exit 1
 fi
-echo "== running: sandbox_game --scenario $scenario $*"
-"$build_dir/examples/sandbox_game" --scenario "$scenario" "$@"
+case " ${args[*]-} " in
+    *" --help "* | *" -h "*)
+        echo "$usage"
+        echo "  SCENARIO: as sandbox_game's --scenario; OPTION: sandbox_game's options below"
+        echo
+        exec "$build_dir/examples/sandbox_game" --help
+        ;;
+esac
+echo "== running: sandbox_game ${args[*]-}" >&2
+status=0
+"$build_dir/examples/sandbox_game" "${args[@]}" || status=$?
+if [ "$status" -eq 2 ]; then
+    echo "$usage  (SCENARIO and OPTION as sandbox_game's above)" >&2
+fi
+exit "$status"

@@ -1,10 +1,19 @@
 #!/usr/bin/env bash
-# Builds the host tree and runs the whole test suite.
+# Builds the host tree and runs the whole test suite, stage by stage. Every
+# stage runs even when an earlier one failed; the run ends with one table of
+# every stage (result, counts, time) and exits non-zero when any failed.
 #   tools/run-tests.sh                 default build in build/host
 #   BUILD_DIR=... CMAKE_ARGS=... CTEST_ARGS=... tools/run-tests.sh
-#   VELMORA_HOST_SUITE_ONLY=1          only the host suite, without the checks
-#                                      that follow it (Android headers, Windows)
-set -euo pipefail
+#   VELMORA_HOST_SUITE_ONLY=1          only the host stages, the others are
+#                                      reported as skipped
+#
+# A stage is one `stage` line at the end of this file: a name, its scope
+# (host: always; extra: not with VELMORA_HOST_SUITE_ONLY=1) and a command.
+# The command's exit status is the result (0 passed, else failed). A command
+# that cannot run here prints "SKIPPED (reason)" and exits 0. The counts
+# column comes from the last CTest summary line the command printed, or else
+# from a "PASSED n/m" or "FAILED (n/m" it printed.
+set -uo pipefail
 source "$(dirname "$0")/common.sh"
 cd "$velmora_root"
 
@@ -13,17 +22,78 @@ jobs="$(velmora_jobs)"
 werror=OFF
 [ "${CI:-}" = "true" ] && werror=ON
 
-echo "== configure ($build_dir)"
-# shellcheck disable=SC2086
-cmake -S . -B "$build_dir" -G Ninja -DVELMORA_WARNINGS_AS_ERRORS="$werror" ${CMAKE_ARGS:-} >/dev/null
-echo "== build"
-cmake --build "$build_dir" -j "$jobs"
-echo "== test"
-# shellcheck disable=SC2086
-ctest --test-dir "$build_dir" --output-on-failure -j "$jobs" --timeout 600 ${CTEST_ARGS:-}
-if [ "${VELMORA_HOST_SUITE_ONLY:-0}" = 1 ]; then
-    exit 0
-fi
+host_build() {
+    echo "== configure ($build_dir)"
+    # shellcheck disable=SC2086
+    cmake -S . -B "$build_dir" -G Ninja -DVELMORA_WARNINGS_AS_ERRORS="$werror" ${CMAKE_ARGS:-} >/dev/null &&
+        echo "== build" &&
+        cmake --build "$build_dir" -j "$jobs"
+}
 
-tools/check-android-headers.sh
-tools/run-windows-tests.sh
+host_tests() {
+    # Runs after a failed build too: whatever was built is still tested, and
+    # what was not is reported by CTest as not run.
+    # shellcheck disable=SC2086
+    ctest --test-dir "$build_dir" --output-on-failure --no-tests=error -j "$jobs" --timeout 600 ${CTEST_ARGS:-}
+}
+
+stage_rows=()
+any_failed=0
+
+# stage NAME host|extra COMMAND... : runs one stage and records its row.
+stage() {
+    local name="$1" scope="$2"
+    shift 2
+    local result counts="-" start=$SECONDS status log line
+    if [ "$scope" = extra ] && [ "${VELMORA_HOST_SUITE_ONLY:-0}" = 1 ]; then
+        stage_rows+=("$name|skipped (VELMORA_HOST_SUITE_ONLY=1)|-|0s")
+        return
+    fi
+    echo
+    echo "=== stage: $name"
+    log="$(mktemp)"
+    "$@" 2>&1 | tee "$log"
+    status="${PIPESTATUS[0]}"
+
+    line="$(grep -E '[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" | tail -1)"
+    if [ -n "$line" ]; then
+        local failed total
+        failed="$(sed -E 's/.* ([0-9]+) tests? failed out of ([0-9]+).*/\1/' <<<"$line")"
+        total="$(sed -E 's/.* ([0-9]+) tests? failed out of ([0-9]+).*/\2/' <<<"$line")"
+        counts="$((total - failed))/$total tests passed"
+    else
+        line="$(grep -oE '(PASSED|FAILED) \(?[0-9]+/[0-9]+' "$log" | tail -1)"
+        [ -n "$line" ] && counts="$(grep -oE '[0-9]+/[0-9]+' <<<"$line") passed"
+    fi
+
+    if [ "$status" -ne 0 ]; then
+        result="failed (exit $status)"
+        any_failed=1
+    elif line="$(grep -oE 'SKIPPED \(.*\)' "$log" | tail -1)" && [ -n "$line" ]; then
+        result="skipped ${line#SKIPPED }"
+    else
+        result="passed"
+    fi
+    rm -f "$log"
+    local elapsed=$((SECONDS - start))
+    stage_rows+=("$name|$result|$counts|$((elapsed / 60))m $((elapsed % 60))s")
+}
+
+summary() {
+    echo
+    echo "=== summary"
+    {
+        echo "stage|result|counts|time"
+        printf '%s\n' "${stage_rows[@]}"
+    } | awk -F'|' '
+        { for (i = 1; i <= NF; ++i) { cell[NR, i] = $i; if (length($i) > width[i]) width[i] = length($i) } }
+        END { for (r = 1; r <= NR; ++r) printf "%-*s  %-*s  %-*s  %s\n", width[1], cell[r, 1], width[2], cell[r, 2], width[3], cell[r, 3], cell[r, 4] }'
+}
+
+stage "host build" host host_build
+stage "host tests" host host_tests
+stage "android headers" extra tools/check-android-headers.sh
+stage "windows" extra tools/run-windows-tests.sh
+
+summary
+exit "$any_failed"

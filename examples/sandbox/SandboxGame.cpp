@@ -99,13 +99,10 @@ void SandboxGame::frame() {
                 enter(Step::Drain, drainTimeout);
                 break;
             }
-            transcript.line("-> consumePurchasedItems(\"" + joined(seen.consumablePurchaseIds) +
-                            "\")");
-            enter(Step::AwaitConsume, answerTimeout);
-            velmora::IAP::consumePurchasedItems(joined(seen.consumablePurchaseIds));
+            consume(seen.consumablePurchaseIds);
             break;
         case Step::AwaitConsume:
-            if (seen.consumeAnswers == 0 && !timedOut()) {
+            if (seen.consumeAnswers < seen.consumeRequests && !timedOut()) {
                 break;
             }
             enter(Step::Drain, drainTimeout);
@@ -115,11 +112,24 @@ void SandboxGame::frame() {
             if (seen.paymentAnswers == 0 && !timedOut()) {
                 break;
             }
+            if (!seen.lateConsumablePurchaseIds.empty()) {
+                const std::vector<std::string> late = seen.lateConsumablePurchaseIds;
+                shop.lateConsumablePurchaseIds.clear();
+                consume(late);
+                break;
+            }
             step = Step::Done;
             break;
         case Step::Done:
             break;
     }
+}
+
+void SandboxGame::consume(const std::vector<std::string>& purchaseIds) {
+    transcript.line("-> consumePurchasedItems(\"" + joined(purchaseIds) + "\")");
+    enter(Step::AwaitConsume, answerTimeout);
+    ++shop.consumeRequests;
+    velmora::IAP::consumePurchasedItems(joined(purchaseIds));
 }
 
 bool SandboxGame::grant(const std::string& itemId, const std::string& purchaseId) {
@@ -154,6 +164,10 @@ void SandboxGame::onPayment(int code, const std::string& text,
         transcript.line("duplicate answer for " + purchase.mPurchaseId + " ignored");
     } else {
         transcript.line("granted " + purchase.mItemId + " for purchase " + purchase.mPurchaseId);
+        // The owned list was read before this answer came: consume it now.
+        if (purchase.mConsumableYN && shop.ownedAnswers > 0) {
+            shop.lateConsumablePurchaseIds.push_back(purchase.mPurchaseId);
+        }
     }
 }
 

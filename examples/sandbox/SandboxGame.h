@@ -14,7 +14,8 @@ namespace sandbox {
 
 // A tiny game that shops once: it lists the store's products, buys a
 // consumable with a pass-through parameter, lists what the user owns and
-// consumes the consumables, all from a frame-paced game loop.
+// consumes the consumables (a purchase granted late too), all from a
+// frame-paced game loop.
 //
 // The game is its own store listener, but it registers an IAPQueuedListener
 // in its place: the store's Java thread only queues each answer, and every
@@ -49,12 +50,18 @@ class SandboxGame : public velmora::IAPListener {
         int ownedAnswers = 0;
         int consumeAnswers = 0;
         std::string itemToBuy = "gems_100";
+        int consumeRequests = 0;
         std::vector<std::string> consumablePurchaseIds;
+        // Consumables granted after the owned list was read: a late payment.
+        std::vector<std::string> lateConsumablePurchaseIds;
+        // A real game keeps these in its save data: the same answer can come
+        // twice, or again after a restart.
         std::set<std::string> grantedPurchases;
         int gems = 0;
     };
 
     void frame();
+    void consume(const std::vector<std::string>& purchaseIds);
     // Grants a purchase once; false when it was granted before.
     bool grant(const std::string& itemId, const std::string& purchaseId);
     void enter(Step next, std::chrono::milliseconds timeout);

@@ -1,77 +1,98 @@
-// The sandbox purchase demo: a desktop "game" that embeds a Java VM, lets the
-// sandbox store's Java wrapper load libVelmoraIAP, and shops once through
-// velmora::IAP, printing every record it receives.
+// The sandbox purchase demo: a desktop "game" that starts a Java VM with the
+// sandbox store (whose Java wrapper loads libVelmoraIAP) and shops once
+// through velmora::IAP, printing every record it receives.
 //
-//   sandbox_game [--scenario default|cancel|error|malformed|duplicate|late]
-//                [--class-path DIR] [--library-path DIR] [--check-jni]
+//   sandbox_game [--scenario NAME] [--script STEPS] [--check-jni]
+//                [--class-path JAR] [--library-path DIR]
+//   sandbox_game --help
 
 #include <cstdio>
 #include <cstring>
 #include <string>
 
-#include "DesktopJvm.h"
 #include "IAP.h"
 #include "SandboxGame.h"
 #include "Transcript.h"
-
-#ifndef VELMORA_SANDBOX_CLASS_PATH
-#define VELMORA_SANDBOX_CLASS_PATH "."
-#endif
-#ifndef VELMORA_SANDBOX_LIBRARY_PATH
-#define VELMORA_SANDBOX_LIBRARY_PATH "."
-#endif
+#include "VelmoraSandbox.h"
 
 namespace {
 
-int usage(const char* program) {
-    std::fprintf(stderr,
-                 "usage: %s [--scenario default|cancel|error|malformed|duplicate|late]\n"
-                 "          [--class-path DIR] [--library-path DIR] [--check-jni]\n",
-                 program);
+void printUsage(std::FILE* out, const char* program) {
+    std::fprintf(out,
+                 "usage: %s [--scenario NAME] [--script STEPS] [--check-jni]\n"
+                 "          [--class-path JAR] [--library-path DIR]\n"
+                 "       %s --help\n"
+                 "\n"
+                 "  --scenario NAME     what the sandbox store does with every payment:\n",
+                 program, program);
+    for (const velmora::sandbox::Scenario& scenario : velmora::sandbox::scenarios()) {
+        std::fprintf(out, "                        %-10s %s\n", scenario.name,
+                     scenario.description);
+    }
+    std::fprintf(out,
+                 "  --script STEPS      outcomes of the coming requests, in order, e.g.\n"
+                 "                      getProductDetails:malformed,startPayment:late\n"
+                 "  --check-jni         run the VM with -Xcheck:jni\n"
+                 "  --class-path JAR    the sandbox store's jar (default: this build's)\n"
+                 "  --library-path DIR  where libVelmoraIAP is (default: this build's)\n");
+}
+
+int usageError(const char* program, const std::string& problem) {
+    std::fprintf(stderr, "%s: %s\n", program, problem.c_str());
+    printUsage(stderr, program);
     return 2;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string scenario = "default";
-    sandbox::DesktopJvm::Options options;
-    options.classPath = VELMORA_SANDBOX_CLASS_PATH;
-    options.libraryPath = VELMORA_SANDBOX_LIBRARY_PATH;
+    const char* const slash = std::strrchr(argv[0], '/');
+    const char* const program = slash != nullptr ? slash + 1 : argv[0];
+    velmora::sandbox::SandboxVm::Options options;
     for (int i = 1; i < argc; ++i) {
-        const bool hasValue = i + 1 < argc;
-        if (std::strcmp(argv[i], "--scenario") == 0 && hasValue) {
-            scenario = argv[++i];
-        } else if (std::strcmp(argv[i], "--class-path") == 0 && hasValue) {
-            options.classPath = argv[++i];
-        } else if (std::strcmp(argv[i], "--library-path") == 0 && hasValue) {
+        const std::string arg = argv[i];
+        const bool takesValue = arg == "--scenario" || arg == "--script" || arg == "--class-path" ||
+                                arg == "--library-path";
+        if (takesValue && i + 1 >= argc) {
+            return usageError(program, arg + " needs a value");
+        }
+        if (arg == "--help" || arg == "-h") {
+            printUsage(stdout, program);
+            return 0;
+        } else if (arg == "--scenario") {
+            options.scenario = argv[++i];
+            if (!velmora::sandbox::isScenario(options.scenario)) {
+                return usageError(program, "unknown scenario '" + options.scenario + "'");
+            }
+        } else if (arg == "--script") {
+            options.script = argv[++i];
+        } else if (arg == "--class-path") {
+            options.storeJar = argv[++i];
+        } else if (arg == "--library-path") {
             options.libraryPath = argv[++i];
-        } else if (std::strcmp(argv[i], "--check-jni") == 0) {
-            options.extra.push_back("-Xcheck:jni");
+        } else if (arg == "--check-jni") {
+            options.checkJni = true;
         } else {
-            return usage(argv[0]);
+            return usageError(program, "unknown option '" + arg + "'");
         }
     }
-    options.extra.push_back("-Dvelmora.sandbox.scenario=" + scenario);
 
     sandbox::Transcript transcript;
-    transcript.line("sandbox store scenario: " + scenario);
+    transcript.line("sandbox store scenario: " + options.scenario +
+                    (options.script.empty() ? "" : ", script: " + options.script));
     sandbox::SandboxGame game(transcript);
     {
         std::string error;
-        std::unique_ptr<sandbox::DesktopJvm> jvm = sandbox::DesktopJvm::create(options, error);
-        if (!jvm) {
-            std::fprintf(stderr, "sandbox_game: %s\n", error.c_str());
-            return 1;
-        }
-        if (!jvm->loadStoreWrapper("com.velmora.android.sdk.iap.lib.VelmoraIAPWrapper", error)) {
-            std::fprintf(stderr, "sandbox_game: %s\n", error.c_str());
+        std::unique_ptr<velmora::sandbox::SandboxVm> store =
+            velmora::sandbox::SandboxVm::start(options, error);
+        if (!store) {
+            std::fprintf(stderr, "%s: %s\n", program, error.c_str());
             return 1;
         }
         transcript.line("store wrapper initialised; libVelmoraIAP loaded by Java");
         game.run();
         transcript.line("waiting for the store to deliver what is still due");
-        // Leaving the scope destroys the VM, which waits for the store's thread.
+        // Destroying the VM waits for the store's thread.
     }
     // No answer can arrive any more: deliver the late ones, then the listener may go.
     game.finish();

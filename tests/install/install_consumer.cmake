@@ -45,7 +45,9 @@ set(sanitizer_flags "")
 if(SANITIZE)
     set(sanitizer_flags -fsanitize=${SANITIZE})
 endif()
-step("configure consumer" ${CMAKE_COMMAND} -E env JAVA_HOME=${JDK_HOME}
+# A stock machine: no JAVA_HOME, and no default-java link that CMake's FindJNI
+# would find. The package must find the distribution's JDK 17 itself.
+step("configure consumer without JAVA_HOME" ${CMAKE_COMMAND} -E env --unset=JAVA_HOME
     ${CMAKE_COMMAND} -S ${CONSUMER_SOURCE} -B ${consumer_build}
         -G ${GENERATOR} -DCMAKE_MAKE_PROGRAM=${MAKE_PROGRAM}
         -DCMAKE_CXX_COMPILER=${CXX_COMPILER}
@@ -56,6 +58,29 @@ step("configure consumer" ${CMAKE_COMMAND} -E env JAVA_HOME=${JDK_HOME}
 file(STRINGS ${consumer_build}/CMakeCache.txt found_at REGEX "^VelmoraIAP_DIR:")
 if(NOT found_at MATCHES "=${prefix}/")
     message(FATAL_ERROR "the consumer found another VelmoraIAP: ${found_at}")
+endif()
+file(STRINGS ${consumer_build}/CMakeCache.txt jni_at REGEX "^JAVA_INCLUDE_PATH:")
+if(NOT jni_at MATCHES "=/usr/lib/jvm/java-17-openjdk[^/]*/include$")
+    message(FATAL_ERROR "without JAVA_HOME the consumer found ${jni_at}, not the distribution's JDK 17")
+endif()
+
+# JAVA_HOME still chooses: a JDK at a path of its own (links into the build's
+# JDK) is the one the package finds.
+set(chosen_jdk ${WORK_DIR}/chosen-jdk)
+file(REMOVE_RECURSE ${chosen_jdk} ${WORK_DIR}/chosen-jdk-build)
+file(MAKE_DIRECTORY ${chosen_jdk})
+foreach(part include lib bin)
+    file(CREATE_LINK ${JDK_HOME}/${part} ${chosen_jdk}/${part} SYMBOLIC)
+endforeach()
+step("configure consumer with JAVA_HOME" ${CMAKE_COMMAND} -E env JAVA_HOME=${chosen_jdk}
+    ${CMAKE_COMMAND} -S ${CONSUMER_SOURCE} -B ${WORK_DIR}/chosen-jdk-build
+        -G ${GENERATOR} -DCMAKE_MAKE_PROGRAM=${MAKE_PROGRAM}
+        -DCMAKE_CXX_COMPILER=${CXX_COMPILER}
+        -DCMAKE_PREFIX_PATH=${prefix}
+        -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF)
+file(STRINGS ${WORK_DIR}/chosen-jdk-build/CMakeCache.txt jni_at REGEX "^JAVA_INCLUDE_PATH:")
+if(NOT jni_at MATCHES "=${chosen_jdk}/include$")
+    message(FATAL_ERROR "with JAVA_HOME=${chosen_jdk} the consumer found ${jni_at}")
 endif()
 
 step("build consumer" ${CMAKE_COMMAND} --build ${consumer_build})
@@ -70,7 +95,7 @@ file(GLOB_RECURSE library ${prefix}/libVelmoraIAP.so)
 get_filename_component(library_dir "${library}" DIRECTORY)
 set(preload "")
 if(SANITIZE MATCHES "thread")
-    message(STATUS "load into a Java VM: skipped under ThreadSanitizer")
+    message(STATUS "Java VM steps: skipped under ThreadSanitizer")
     return()
 elseif(SANITIZE MATCHES "address")
     # An instrumented library needs the ASan runtime first in an uninstrumented process.
@@ -83,4 +108,12 @@ step("load into a Java VM" ${CMAKE_COMMAND} -E env ${preload}
 if(NOT output MATCHES "D/VelmoraIAP_Native: Velmora IAP loaded: AAR version"
    OR NOT output MATCHES "InstalledLibraryLoad: loaded")
     message(FATAL_ERROR "the VM's output:\n${output}")
+endif()
+
+# The installed sandbox store and its helper: the jar and the library found
+# by the helper's defaults alone, a scripted "cancel, then succeed".
+step("run sandbox purchase" ${consumer_build}/sandbox_purchase)
+if(NOT output MATCHES "payment: code 1.*payment: code 0.*cancelled, then granted SBX-[0-9]+"
+   OR output MATCHES "WARNING in native method|FATAL ERROR in native method|Exception in thread")
+    message(FATAL_ERROR "the sandbox purchase said:\n${output}")
 endif()

@@ -8,3 +8,5 @@
 #include "VelmoraIAPFacade.h"
 #include "VelmoraIAPListener.h"
 #include "VelmoraIAPRecords.h"
+// VELMORA_IAP_VERSION_MAJOR, _MINOR, _PATCH and _STRING, as in the Android library.
+#include "VelmoraIAPVersion.h"

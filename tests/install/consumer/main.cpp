@@ -1,6 +1,7 @@
 // Uses each layer of the installed SDK through its public headers, so that
 // building, linking and running this program shows the package is complete:
-// headers, their include paths (JNI's included), and the exported symbols.
+// headers, their include paths (JNI's included), the exported symbols, and
+// the version header that agrees with the package's version.
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -34,6 +35,12 @@ void check(bool ok, const char* what) {
 }  // namespace
 
 int main() {
+    const std::string numbers = std::to_string(VELMORA_IAP_VERSION_MAJOR) + "." +
+                                std::to_string(VELMORA_IAP_VERSION_MINOR) + "." +
+                                std::to_string(VELMORA_IAP_VERSION_PATCH);
+    check(numbers == VELMORA_IAP_VERSION_STRING && numbers == PACKAGE_VERSION,
+          "version header (IAP.h) against the package's version");
+
     const json98::Json answer =
         json98::Json::parse(R"([{"mItemId":"gem_pack","mItemPrice":0.99,"mConsumableYN":"Y"}])");
     check(answer.is_valid() && answer[0]["mItemId"].string_value() == "gem_pack", "json98 parse");

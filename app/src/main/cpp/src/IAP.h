@@ -3,6 +3,7 @@
 #include <string>
 
 #include "IAPListener.h"
+#include "VelmoraIAPVersion.h"
 
 namespace velmora {
 

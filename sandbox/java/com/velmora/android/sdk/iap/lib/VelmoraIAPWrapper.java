@@ -6,16 +6,29 @@ package com.velmora.android.sdk.iap.lib;
  * front of a small simulated store ({@link SandboxStore}) instead of the real
  * one. Loading this class loads the native library, as the real wrapper does.
  *
- * <p>The store's behaviour is chosen with the system property
- * {@code velmora.sandbox.scenario}; see {@link SandboxStore.Scenario}.
+ * <p>The store's behaviour is chosen with the system properties
+ * {@code velmora.sandbox.scenario} (the outcome of every payment: default,
+ * cancel, error, malformed, duplicate or late) and {@code velmora.sandbox.script}
+ * (the outcomes of the coming requests, see {@link SandboxControl}). An
+ * unknown value fails the class's initialisation with a message naming it.
  */
 public final class VelmoraIAPWrapper {
     static {
         System.loadLibrary("VelmoraIAP");
     }
 
-    private static final SandboxStore store = new SandboxStore(
-        SandboxStore.Scenario.fromName(System.getProperty("velmora.sandbox.scenario", "default")));
+    private static final SandboxStore store = createStore();
+
+    private static SandboxStore createStore() {
+        SandboxScript script = new SandboxScript(SandboxScript.Outcome.fromScenario(
+            System.getProperty("velmora.sandbox.scenario", "default")));
+        script.append(System.getProperty("velmora.sandbox.script", ""));
+        return new SandboxStore(script);
+    }
+
+    static SandboxStore store() {
+        return store;
+    }
 
     private VelmoraIAPWrapper() {}
 

@@ -13,38 +13,13 @@ import java.util.concurrent.TimeUnit;
  * A small simulated store: a catalogue, the user's owned items, payments and
  * consumption. Every answer is delivered asynchronously from the store's own
  * thread, as a JSON text in the store's answer formats, with a status code
- * (0 for success) and a status text.
+ * (0 for success) and a status text. Each request takes its outcome from the
+ * script ({@link SandboxScript}): success, or a failure a game must survive.
  *
  * <p>The store's thread ends once it has been idle for a moment, so a VM
  * that is being destroyed waits for every answer still due, late ones too.
  */
 final class SandboxStore {
-    /** The failures a game must survive, chosen with -Dvelmora.sandbox.scenario=NAME. */
-    enum Scenario {
-        /** Everything succeeds. */
-        DEFAULT,
-        /** The user cancels the payment. */
-        CANCEL,
-        /** The payment fails with an error code and text. */
-        ERROR,
-        /** The payment answer is not valid JSON. */
-        MALFORMED,
-        /** The payment answer is delivered twice. */
-        DUPLICATE,
-        /** The payment answer comes after a few seconds. */
-        LATE;
-
-        static Scenario fromName(String name) {
-            for (Scenario s : values()) {
-                if (s.name().equalsIgnoreCase(name)) {
-                    return s;
-                }
-            }
-            System.err.println("sandbox store: unknown scenario '" + name + "', using 'default'");
-            return DEFAULT;
-        }
-    }
-
     static final int OK = 0;
     static final int USER_CANCELED = 1;
     static final int ITEM_UNAVAILABLE = -1002;
@@ -124,15 +99,20 @@ final class SandboxStore {
         }
     }
 
-    private final Scenario scenario;
+    /** How the store's thread hands one answer to the library. */
+    private interface Answer {
+        void deliver(int code, String text, String json);
+    }
+
+    private final SandboxScript script;
     private final Map<String, Item> catalogue = new LinkedHashMap<>();
     private final List<Purchase> owned = new ArrayList<>();
     private final ScheduledThreadPoolExecutor answers;
     private int operationMode = 0;
     private int nextSerial = 1;
 
-    SandboxStore(Scenario scenario) {
-        this.scenario = scenario;
+    SandboxStore(SandboxScript script) {
+        this.script = script;
         add(new Item("gems_100", "\uD83D\uDC8E 100 Gems", 0.99, "$0.99", "$", "USD",
             "A pouch of 100 gems \u2013 spend them anywhere", "item", true, "", "", ""));
         add(new Item("potion_fire", "Feuertrank f\u00fcr Anf\u00e4nger", 1.99, "1,99 \u20ac",
@@ -164,15 +144,39 @@ final class SandboxStore {
             passThroughParam.getBytes(StandardCharsets.UTF_8));
     }
 
+    SandboxScript script() {
+        return script;
+    }
+
     private void later(long delayMs, Runnable answer) {
         answers.schedule(answer, delayMs, TimeUnit.MILLISECONDS);
     }
+
+    // Gives one answer the form the outcome asks for (cut short, twice or
+    // late); onDelivery runs on the store's thread just before it goes out.
+    private void answer(SandboxScript.Outcome outcome, Answer answer, int code, String text,
+        String json, Runnable onDelivery) {
+        long delayMs = outcome == SandboxScript.Outcome.LATE ? LATE_DELAY_MS : ANSWER_DELAY_MS;
+        String sent = outcome == SandboxScript.Outcome.MALFORMED
+            ? json.substring(0, json.length() / 2)
+            : json;
+        int deliveries = outcome == SandboxScript.Outcome.DUPLICATE ? 2 : 1;
+        later(delayMs, () -> {
+            onDelivery.run();
+            for (int i = 0; i < deliveries; ++i) {
+                answer.deliver(code, text, sent);
+            }
+        });
+    }
+
+    private static void nothing() {}
 
     synchronized void setOperationMode(int mode) {
         operationMode = mode;
     }
 
     synchronized void getProductDetails(String itemIds) {
+        SandboxScript.Outcome outcome = script.next(SandboxScript.Request.GET_PRODUCT_DETAILS);
         List<JsonText> products = new ArrayList<>();
         for (Item item : catalogue.values()) {
             if (itemIds.isEmpty() || List.of(itemIds.split(",")).contains(item.id)) {
@@ -186,11 +190,12 @@ final class SandboxStore {
                                  .put("mFreeTrialPeriod", item.freeTrialPeriod));
             }
         }
-        String json = JsonText.array(products);
-        later(ANSWER_DELAY_MS, () -> VelmoraIAPWrapper.nativeOnGetProducts(OK, "success", json));
+        answer(outcome, VelmoraIAPWrapper::nativeOnGetProducts, OK, "success",
+            JsonText.array(products), SandboxStore::nothing);
     }
 
     synchronized void getOwnedList(String productType) {
+        SandboxScript.Outcome outcome = script.next(SandboxScript.Request.GET_OWNED_LIST);
         List<JsonText> items = new ArrayList<>();
         for (Purchase p : owned) {
             boolean all = productType.isEmpty() || productType.equals("all");
@@ -203,66 +208,42 @@ final class SandboxStore {
                               .put("mSubscriptionEndDate", p.subscriptionEndDate()));
             }
         }
-        String json = JsonText.array(items);
-        later(
-            ANSWER_DELAY_MS, () -> VelmoraIAPWrapper.nativeOnGetOwnedProducts(OK, "success", json));
+        answer(outcome, VelmoraIAPWrapper::nativeOnGetOwnedProducts, OK, "success",
+            JsonText.array(items), SandboxStore::nothing);
     }
 
     synchronized void startPayment(
         String itemId, String passThroughParam, boolean showSuccessDialog) {
+        SandboxScript.Outcome outcome = script.next(SandboxScript.Request.START_PAYMENT);
         Item item = catalogue.get(itemId);
+        if (outcome == SandboxScript.Outcome.CANCEL) {
+            answerFailedPayment(outcome, USER_CANCELED, "Payment canceled by the user");
+            return;
+        }
+        if (outcome == SandboxScript.Outcome.ERROR) {
+            answerFailedPayment(
+                outcome, PAYMENT_DECLINED, "Payment declined: the card was refused");
+            return;
+        }
         if (item == null) {
-            answerPayment(ITEM_UNAVAILABLE, "Item not found: " + itemId, emptyPayment());
+            answerFailedPayment(outcome, ITEM_UNAVAILABLE, "Item not found: " + itemId);
             return;
         }
         if (!item.consumable && owns(itemId)) {
-            answerPayment(ALREADY_OWNED, "Item already owned: " + itemId, emptyPayment());
+            answerFailedPayment(outcome, ALREADY_OWNED, "Item already owned: " + itemId);
             return;
-        }
-        switch (scenario) {
-            case CANCEL:
-                answerPayment(USER_CANCELED, "Payment canceled by the user", emptyPayment());
-                return;
-            case ERROR:
-                answerPayment(
-                    PAYMENT_DECLINED, "Payment declined: the card was refused", emptyPayment());
-                return;
-            default:
-                break;
         }
         // Ownership is recorded when the payment completes, which is when its
         // answer goes out: a late answer means a late purchase.
         Purchase purchase =
             new Purchase(item, nextSerial++, System.currentTimeMillis(), encode(passThroughParam));
         String success = showSuccessDialog ? "success (dialog shown)" : "success";
-        String json = paymentJson(purchase);
-        switch (scenario) {
-            case MALFORMED:
-                record(purchase);
-                String truncated = json.substring(0, json.length() / 2);
-                later(ANSWER_DELAY_MS,
-                    () -> VelmoraIAPWrapper.nativeOnPayment(OK, success, truncated));
-                break;
-            case DUPLICATE:
-                record(purchase);
-                later(ANSWER_DELAY_MS, () -> {
-                    VelmoraIAPWrapper.nativeOnPayment(OK, success, json);
-                    VelmoraIAPWrapper.nativeOnPayment(OK, success, json);
-                });
-                break;
-            case LATE:
-                later(LATE_DELAY_MS, () -> {
-                    record(purchase);
-                    VelmoraIAPWrapper.nativeOnPayment(OK, success, json);
-                });
-                break;
-            default:
-                record(purchase);
-                later(ANSWER_DELAY_MS, () -> VelmoraIAPWrapper.nativeOnPayment(OK, success, json));
-        }
+        answer(outcome, VelmoraIAPWrapper::nativeOnPayment, OK, success, paymentJson(purchase),
+            () -> record(purchase));
     }
 
     synchronized void consumePurchasedItems(String purchaseIds) {
+        SandboxScript.Outcome outcome = script.next(SandboxScript.Request.CONSUME_PURCHASED_ITEMS);
         List<JsonText> results = new ArrayList<>();
         for (String purchaseId : purchaseIds.split(",")) {
             Purchase purchase = find(purchaseId);
@@ -284,9 +265,8 @@ final class SandboxStore {
                             .put("mStatusString", status)
                             .put("mStatusCode", code));
         }
-        String json = JsonText.array(results);
-        later(ANSWER_DELAY_MS,
-            () -> VelmoraIAPWrapper.nativeOnConsumePurchasedItems(OK, "success", json));
+        answer(outcome, VelmoraIAPWrapper::nativeOnConsumePurchasedItems, OK, "success",
+            JsonText.array(results), SandboxStore::nothing);
     }
 
     private synchronized void record(Purchase purchase) {
@@ -311,8 +291,13 @@ final class SandboxStore {
         return null;
     }
 
-    private void answerPayment(int code, String text, String json) {
-        later(ANSWER_DELAY_MS, () -> VelmoraIAPWrapper.nativeOnPayment(code, text, json));
+    private void answerFailedPayment(SandboxScript.Outcome outcome, int code, String text) {
+        // Cancel and error are what failed; the other outcomes shape the answer.
+        boolean failure =
+            outcome == SandboxScript.Outcome.CANCEL || outcome == SandboxScript.Outcome.ERROR;
+        SandboxScript.Outcome form = failure ? SandboxScript.Outcome.SUCCESS : outcome;
+        answer(form, VelmoraIAPWrapper::nativeOnPayment, code, text, emptyPayment(),
+            SandboxStore::nothing);
     }
 
     private String paymentJson(Purchase p) {
