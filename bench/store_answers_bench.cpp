@@ -381,14 +381,14 @@ std::string nameOf(const char* shape, const char* library, std::size_t count) {
 
 void registerBridge(const char* shape, Handler handler, std::size_t count, const std::string& text,
                     double stringBlocks) {
-    benchmark::RegisterBenchmark(nameOf(shape, "json98", count).c_str(),
-                                 [handler, &text, stringBlocks](benchmark::State& state) {
-                                     velmora::IAPJniWrapper* const bridge =
-                                         velmora::IAPJniWrapper::getInstance();
-                                     const std::string first = "ok";
-                                     measure(state, text, [&] { (bridge->*handler)(0, first, text); });
-                                     state.counters["string_blocks"] = stringBlocks;
-                                 });
+    benchmark::RegisterBenchmark(
+        nameOf(shape, "json98", count).c_str(),
+        [handler, &text, stringBlocks](benchmark::State& state) {
+            velmora::IAPJniWrapper* const bridge = velmora::IAPJniWrapper::getInstance();
+            const std::string first = "ok";
+            measure(state, text, [&] { (bridge->*handler)(0, first, text); });
+            state.counters["string_blocks"] = stringBlocks;
+        });
 }
 
 // The tree path alone (Json::parse and one record per element), which the
@@ -474,9 +474,9 @@ int main(int argc, char** argv) {
     velmora::IAPJniWrapper::getInstance()->setListener(&listener);
 
     for (const auto& entry : products) {
-        registerBridge("products", &velmora::IAPJniWrapper::onGetProducts, entry.first,
-                       entry.second,
-                       stringBlocksOf(velmora::recordsFromAnswer<velmora::ProductVo>(entry.second)));
+        registerBridge(
+            "products", &velmora::IAPJniWrapper::onGetProducts, entry.first, entry.second,
+            stringBlocksOf(velmora::recordsFromAnswer<velmora::ProductVo>(entry.second)));
         registerTreePath<velmora::ProductVo>("products", entry.first, entry.second);
         registerList<RapidPath, PlainProduct>("products", "rapidjson", entry.first, entry.second);
         registerList<NlohmannPath, PlainProduct>("products", "nlohmann", entry.first, entry.second);

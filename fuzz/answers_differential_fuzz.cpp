@@ -34,9 +34,8 @@ struct FieldBytes {
 template <typename Record>
 std::vector<std::string> bytesOf(const Record& record) {
     FieldBytes out;
-    velmora::visitFields(record, [&out](const char* key, const auto& field, auto) {
-        out(key, field);
-    });
+    velmora::visitFields(record,
+                         [&out](const char* key, const auto& field, auto) { out(key, field); });
     return out.fields;
 }
 
@@ -56,8 +55,8 @@ void compare(const char* kind, const std::vector<Record>& got, const std::vector
         const std::vector<std::string> b = bytesOf(want[i]);
         for (std::size_t f = 0; f < a.size(); ++f) {
             if (a[f] != b[f]) {
-                differ(kind, "record " + std::to_string(i) + ", field " +
-                                 b[f].substr(0, b[f].find('=')));
+                differ(kind,
+                       "record " + std::to_string(i) + ", field " + b[f].substr(0, b[f].find('=')));
             }
         }
     }

@@ -145,12 +145,11 @@ TEST(AnswerRecordsTest, ReadsTheCornerCasesAsTheTreeDefinesThem) {
     EXPECT_EQ(booleans[0].mPurchaseDate, 0);
     EXPECT_EQ(booleans[0].mSubscriptionEndDate, 0);
 
-    const std::vector<ProductVo> escaped =
-        velmora::recordsFromAnswer<ProductVo>(kAnswers[9].text);
+    const std::vector<ProductVo> escaped = velmora::recordsFromAnswer<ProductVo>(kAnswers[9].text);
     ASSERT_EQ(escaped.size(), 1u);
-    EXPECT_EQ(escaped[0].mItemName,
-              std::string("a\0b\xF0\x9F\x98\x80 \xED\xA0\x80x \xED\xB0\x80 \\/\"\b\f\n\r\t\xC3\xA9",
-                          27));
+    EXPECT_EQ(
+        escaped[0].mItemName,
+        std::string("a\0b\xF0\x9F\x98\x80 \xED\xA0\x80x \xED\xB0\x80 \\/\"\b\f\n\r\t\xC3\xA9", 27));
     EXPECT_EQ(escaped[0].mItemId, "A");
 
     const std::vector<OwnedProductVo> numbers =
@@ -205,9 +204,8 @@ std::vector<ValueCase> valuesFor(velmora::fields::Date) {
 }
 
 std::vector<ValueCase> valuesFor(velmora::fields::Flag) {
-    return {{R"("Y")", Shown()(true)},   {R"("y")", Shown()(false)},
-            {R"("Yes")", Shown()(false)}, {"true", Shown()(false)},
-            {"1", Shown()(false)},        {"null", Shown()(false)}};
+    return {{R"("Y")", Shown()(true)}, {R"("y")", Shown()(false)}, {R"("Yes")", Shown()(false)},
+            {"true", Shown()(false)},  {"1", Shown()(false)},      {"null", Shown()(false)}};
 }
 
 std::vector<ValueCase> valuesFor(velmora::fields::Base64Text) {

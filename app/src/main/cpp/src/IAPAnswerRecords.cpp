@@ -20,10 +20,10 @@ template <typename Record>
 class RecordBuilder {
   public:
     enum Role {
-        listAnswer,     // the top-level value of a list answer
-        recordAnswer,   // the top-level value of the payment answer
-        listElement,    // an element of the list answer's array
-        recordField,    // the value of a listed key
+        listAnswer,    // the top-level value of a list answer
+        recordAnswer,  // the top-level value of the payment answer
+        listElement,   // an element of the list answer's array
+        recordField,   // the value of a listed key
         dropped
     };
 
@@ -132,7 +132,7 @@ class RecordBuilder {
 template <typename Record>
 bool readInOnePass(const std::string& json, RecordBuilder<Record>& builder,
                    typename RecordBuilder<Record>::Role top) {
-    json98::JsonReader<RecordBuilder<Record> > reader(json, builder);
+    json98::JsonReader<RecordBuilder<Record>> reader(json, builder);
     reader.read_value(typename RecordBuilder<Record>::Slot{top, nullptr, nullptr}, 0);
     reader.consume_whitespace();
     return !reader.failed() && reader.position() == json.size();
@@ -185,9 +185,9 @@ PurchaseVo purchaseFromAnswer(const std::string& json) {
     return purchaseFromTree(json);
 }
 
-#define VELMORA_ANSWER_RECORDS(Record)                                                   \
-    template std::vector<Record> recordsFromAnswer<Record>(const std::string&);         \
-    template std::vector<Record> recordsFromTree<Record>(const std::string&);           \
+#define VELMORA_ANSWER_RECORDS(Record)                                          \
+    template std::vector<Record> recordsFromAnswer<Record>(const std::string&); \
+    template std::vector<Record> recordsFromTree<Record>(const std::string&);   \
     template bool recordsInOnePass<Record>(const std::string&, std::vector<Record>&);
 VELMORA_ANSWER_RECORDS(ProductVo)
 VELMORA_ANSWER_RECORDS(OwnedProductVo)

@@ -107,8 +107,7 @@ struct Reader<Record, Conversion, Member Owner::*, member> {
     }
 };
 
-template <typename Record, typename Conversion, typename Pointer, Pointer member,
-          std::size_t N>
+template <typename Record, typename Conversion, typename Pointer, Pointer member, std::size_t N>
 constexpr Field<Record> field(const char (&key)[N]) {
     return Field<Record>{key, N - 1, &Reader<Record, Conversion, Pointer, member>::read};
 }
@@ -160,18 +159,18 @@ void readTree(Record& record, const json98::Json& json) {
 // Defines, next to a record type, its table (tableOf) and a walk over its
 // fields (visitFields: visit(key, field, Conversion()) for each field in
 // order), from its full list.
-#define VELMORA_FIELD_ROW(name, conversion)                                        \
-    ::velmora::fields::field<Record, ::velmora::fields::conversion,               \
-                             decltype(&Record::name), &Record::name>(#name),
+#define VELMORA_FIELD_ROW(name, conversion)                                                  \
+    ::velmora::fields::field<Record, ::velmora::fields::conversion, decltype(&Record::name), \
+                             &Record::name>(#name),
 #define VELMORA_FIELD_VISIT(name, conversion) \
     visit(#name, record.name, ::velmora::fields::conversion());
-#define VELMORA_DEFINE_FIELD_TABLE(RecordType, LIST)                                   \
-    inline ::velmora::fields::Table<RecordType> tableOf(const RecordType*) {           \
-        typedef RecordType Record;                                                     \
+#define VELMORA_DEFINE_FIELD_TABLE(RecordType, LIST)                                          \
+    inline ::velmora::fields::Table<RecordType> tableOf(const RecordType*) {                  \
+        typedef RecordType Record;                                                            \
         static constexpr ::velmora::fields::Field<Record> rows[] = {LIST(VELMORA_FIELD_ROW)}; \
-        return ::velmora::fields::Table<Record>{rows, sizeof rows / sizeof rows[0]};   \
-    }                                                                                  \
-    template <typename Visitor>                                                        \
-    void visitFields(const RecordType& record, Visitor&& visit) {                      \
-        LIST(VELMORA_FIELD_VISIT)                                                      \
+        return ::velmora::fields::Table<Record>{rows, sizeof rows / sizeof rows[0]};          \
+    }                                                                                         \
+    template <typename Visitor>                                                               \
+    void visitFields(const RecordType& record, Visitor&& visit) {                             \
+        LIST(VELMORA_FIELD_VISIT)                                                             \
     }

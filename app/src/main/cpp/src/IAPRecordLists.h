@@ -18,24 +18,24 @@
 #include <cstdint>
 
 // LIST(FIELD) calls FIELD(name, Conversion) once per field.
-#define VELMORA_BASEVO_FIELDS(FIELD)     \
-    FIELD(mItemId, Text)                 \
-    FIELD(mItemName, Text)               \
-    FIELD(mItemPrice, Number)            \
-    FIELD(mItemPriceString, Text)        \
-    FIELD(mCurrencyUnit, Text)           \
-    FIELD(mCurrencyCode, Text)           \
-    FIELD(mItemDesc, Text)               \
-    FIELD(mType, Text)                   \
+#define VELMORA_BASEVO_FIELDS(FIELD) \
+    FIELD(mItemId, Text)             \
+    FIELD(mItemName, Text)           \
+    FIELD(mItemPrice, Number)        \
+    FIELD(mItemPriceString, Text)    \
+    FIELD(mCurrencyUnit, Text)       \
+    FIELD(mCurrencyCode, Text)       \
+    FIELD(mItemDesc, Text)           \
+    FIELD(mType, Text)               \
     FIELD(mConsumableYN, Flag)
 
-#define VELMORA_PRODUCTVO_OWN_FIELDS(FIELD)       \
-    FIELD(mSubscriptionDurationUnit, Text)        \
-    FIELD(mSubscriptionDurationMultiplier, Text)  \
-    FIELD(mItemImageUrl, Text)                    \
-    FIELD(mItemDownloadUrl, Text)                 \
-    FIELD(mReserved1, Text)                       \
-    FIELD(mReserved2, Text)                       \
+#define VELMORA_PRODUCTVO_OWN_FIELDS(FIELD)      \
+    FIELD(mSubscriptionDurationUnit, Text)       \
+    FIELD(mSubscriptionDurationMultiplier, Text) \
+    FIELD(mItemImageUrl, Text)                   \
+    FIELD(mItemDownloadUrl, Text)                \
+    FIELD(mReserved1, Text)                      \
+    FIELD(mReserved2, Text)                      \
     FIELD(mFreeTrialPeriod, Text)
 
 #define VELMORA_OWNEDPRODUCTVO_OWN_FIELDS(FIELD) \
