@@ -1,16 +1,18 @@
 // Requests and answers through a real Java VM (OpenJDK, embedded here through
 // the invocation API), each against raw JNI doing the least that the same
 // traffic needs. The VM loads libVelmoraIAP itself, as the store does, when
-// the benchmarks' wrapper class is first used.
+// the benchmarks' wrapper class is first used; as on Android, the classes
+// are in an application class loader, not on the system class path.
 //
 //   jni/request/library   IAP::getProductDetails from a native thread
 //   jni/request/raw       cached class and method, NewStringUTF, the call,
 //                         ExceptionCheck, DeleteLocalRef
 //   jni/request/lookups   raw JNI doing the lookups that the library makes
-//                         anew for every request (class, global reference,
-//                         method; for the text the String class, a byte
-//                         array and the String(byte[]) constructor), so the
-//                         library's cost beyond them shows against it
+//                         anew for every request (class through the app
+//                         class loader, global reference, method; for the
+//                         text the String class, a byte array and the
+//                         String(byte[]) constructor), so the library's cost
+//                         beyond them shows against it
 //   jni/answer/library    Java calls nativeOnGetProducts with a 10-product
 //                         answer; the library parses and builds the records
 //   jni/answer/raw        Java calls a native method that takes the strings'
@@ -87,27 +89,88 @@ void JNICALL rawOnGetProducts(JNIEnv* env, jclass, jint code, jstring text, jstr
     listener.onGetProducts(code, first, products);
 }
 
+// Whether a Java exception is pending; it is described and cleared.
+bool javaFailed() {
+    if (!mainEnv->ExceptionCheck()) {
+        return false;
+    }
+    mainEnv->ExceptionDescribe();
+    mainEnv->ExceptionClear();
+    return true;
+}
+
+// As on Android, the benchmark's classes are in an application class loader,
+// not on the system class path: new URLClassLoader(new URL[] {jar URL},
+// system class loader). Its local references are the main thread's for good.
+jobject createAppClassLoader() {
+    jclass fileClass = mainEnv->FindClass("java/io/File");
+    jclass uriClass = mainEnv->FindClass("java/net/URI");
+    jclass urlClass = mainEnv->FindClass("java/net/URL");
+    jclass loaderClass = mainEnv->FindClass("java/lang/ClassLoader");
+    jclass urlLoaderClass = mainEnv->FindClass("java/net/URLClassLoader");
+    if (javaFailed()) {
+        return nullptr;
+    }
+    jobject file = mainEnv->NewObject(
+        fileClass, mainEnv->GetMethodID(fileClass, "<init>", "(Ljava/lang/String;)V"),
+        mainEnv->NewStringUTF(VELMORA_BENCH_CLASS_PATH));
+    jobject uri = mainEnv->CallObjectMethod(
+        file, mainEnv->GetMethodID(fileClass, "toURI", "()Ljava/net/URI;"));
+    jobject url =
+        mainEnv->CallObjectMethod(uri, mainEnv->GetMethodID(uriClass, "toURL", "()Ljava/net/URL;"));
+    jobjectArray urls = mainEnv->NewObjectArray(1, urlClass, url);
+    jobject parent = mainEnv->CallStaticObjectMethod(
+        loaderClass, mainEnv->GetStaticMethodID(loaderClass, "getSystemClassLoader",
+                                                "()Ljava/lang/ClassLoader;"));
+    jobject loader = mainEnv->NewObject(
+        urlLoaderClass,
+        mainEnv->GetMethodID(urlLoaderClass, "<init>", "([Ljava/net/URL;Ljava/lang/ClassLoader;)V"),
+        urls, parent);
+    return javaFailed() ? nullptr : mainEnv->NewGlobalRef(loader);
+}
+
+jclass classClass = nullptr;
+jmethodID forName = nullptr;
+jobject appLoader = nullptr;
+
+// Class.forName(name, true, loader): how the library finds a class from any
+// thread once JNI_OnLoad has remembered the wrapper's class loader. A local
+// reference.
+jclass findThroughLoader(const char* binaryName, jobject loader) {
+    jstring name = mainEnv->NewStringUTF(binaryName);
+    jclass found = static_cast<jclass>(
+        mainEnv->CallStaticObjectMethod(classClass, forName, name, JNI_TRUE, loader));
+    mainEnv->DeleteLocalRef(name);
+    return found;
+}
+
 bool startVm() {
-    std::string classPath = std::string("-Djava.class.path=") + VELMORA_BENCH_CLASS_PATH;
     std::string libraryPath = std::string("-Djava.library.path=") + VELMORA_BENCH_LIBRARY_PATH;
-    JavaVMOption options[3];
-    options[0].optionString = &classPath[0];
-    options[1].optionString = &libraryPath[0];
-    options[2].optionString = const_cast<char*>("-Dfile.encoding=UTF-8");
+    JavaVMOption options[2];
+    options[0].optionString = &libraryPath[0];
+    options[1].optionString = const_cast<char*>("-Dfile.encoding=UTF-8");
     JavaVMInitArgs args;
     args.version = JNI_VERSION_1_8;
-    args.nOptions = 3;
+    args.nOptions = 2;
     args.options = options;
     args.ignoreUnrecognized = JNI_FALSE;
     if (JNI_CreateJavaVM(&vm, reinterpret_cast<void**>(&mainEnv), &args) != JNI_OK) {
         return false;
     }
-    jclass driver = mainEnv->FindClass("com/velmora/android/sdk/iap/lib/BenchDriver");
+    jclass localClassClass = mainEnv->FindClass("java/lang/Class");
+    classClass = static_cast<jclass>(mainEnv->NewGlobalRef(localClassClass));
+    forName = mainEnv->GetStaticMethodID(
+        classClass, "forName", "(Ljava/lang/String;ZLjava/lang/ClassLoader;)Ljava/lang/Class;");
+    appLoader = createAppClassLoader();
+    if (appLoader == nullptr || forName == nullptr) {
+        return false;
+    }
+    jclass driver = findThroughLoader("com.velmora.android.sdk.iap.lib.BenchDriver", appLoader);
     // Initialising the wrapper loads the library, whose JNI_OnLoad hands the
-    // VM to the library's JNI layer.
-    jclass wrapper = mainEnv->FindClass("com/velmora/android/sdk/iap/lib/VelmoraIAPWrapper");
-    if (driver == nullptr || wrapper == nullptr) {
-        mainEnv->ExceptionDescribe();
+    // VM to the library's JNI layer and remembers the app class loader.
+    jclass wrapper =
+        findThroughLoader("com.velmora.android.sdk.iap.lib.VelmoraIAPWrapper", appLoader);
+    if (javaFailed() || driver == nullptr || wrapper == nullptr) {
         return false;
     }
     driverClass = static_cast<jclass>(mainEnv->NewGlobalRef(driver));
@@ -119,8 +182,7 @@ bool startVm() {
     JNINativeMethod raw = {const_cast<char*>("rawOnGetProducts"),
                            const_cast<char*>("(ILjava/lang/String;Ljava/lang/String;)V"),
                            reinterpret_cast<void*>(&rawOnGetProducts)};
-    if (mainEnv->RegisterNatives(driverClass, &raw, 1) != JNI_OK || mainEnv->ExceptionCheck()) {
-        mainEnv->ExceptionDescribe();
+    if (mainEnv->RegisterNatives(driverClass, &raw, 1) != JNI_OK || javaFailed()) {
         return false;
     }
     return true;
@@ -164,15 +226,20 @@ void requestRaw(benchmark::State& state) {
 void requestWithLookups(benchmark::State& state) {
     const std::string ids = itemIds;
     const long before = javaRequestCount();
+    const jweak weakLoader = mainEnv->NewWeakGlobalRef(appLoader);
     for (auto _ : state) {
-        jclass local = mainEnv->FindClass("com/velmora/android/sdk/iap/lib/VelmoraIAPWrapper");
+        // The library holds the loader weakly and looks each class up anew.
+        jobject loader = mainEnv->NewLocalRef(weakLoader);
+        jclass local =
+            findThroughLoader("com.velmora.android.sdk.iap.lib.VelmoraIAPWrapper", loader);
         jclass wrapper = static_cast<jclass>(mainEnv->NewGlobalRef(local));
         mainEnv->DeleteLocalRef(local);
         const jmethodID method =
             mainEnv->GetStaticMethodID(wrapper, "getProductDetails", "(Ljava/lang/String;)V");
-        jclass localString = mainEnv->FindClass("java/lang/String");
+        jclass localString = findThroughLoader("java.lang.String", loader);
         jclass stringClass = static_cast<jclass>(mainEnv->NewGlobalRef(localString));
         mainEnv->DeleteLocalRef(localString);
+        mainEnv->DeleteLocalRef(loader);
         jbyteArray bytes = mainEnv->NewByteArray(static_cast<jsize>(ids.size()));
         mainEnv->SetByteArrayRegion(bytes, 0, static_cast<jsize>(ids.size()),
                                     reinterpret_cast<const jbyte*>(ids.data()));
@@ -187,6 +254,7 @@ void requestWithLookups(benchmark::State& state) {
         mainEnv->DeleteGlobalRef(stringClass);
         mainEnv->DeleteGlobalRef(wrapper);
     }
+    mainEnv->DeleteWeakGlobalRef(weakLoader);
     if (javaRequestCount() - before != static_cast<long>(state.iterations())) {
         state.SkipWithError("requests went missing");
     }

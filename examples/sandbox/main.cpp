@@ -94,7 +94,8 @@ int main(int argc, char** argv) {
         transcript.line("waiting for the store to deliver what is still due");
         // Destroying the VM waits for the store's thread.
     }
-    // No answer can arrive any more: deliver the late ones, then the listener may go.
+    // Deliver the late answers; once removeListener has returned no answer is
+    // in delivery any more, so the queue may be destroyed right after it.
     game.finish();
     velmora::IAP::removeListener();
     transcript.line("game over: clean exit");

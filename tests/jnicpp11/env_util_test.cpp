@@ -24,7 +24,7 @@ TEST(EnvUtilTest, FindClassGivesALocalReferenceOrNullWithTheErrorCleared) {
     StderrCapture err;
     EXPECT_EQ(findClass(env, jnicpp11_test::kMissingClass), nullptr);
     EXPECT_FALSE(env->ExceptionCheck());
-    EXPECT_EQ(err.count("java.lang.NoClassDefFoundError: com/velmora/jnitest/Missing"), 1);
+    EXPECT_EQ(err.count(jnicpp11_test::kMissingClassError), 1);
     EXPECT_EQ(findClass(nullptr, "java/lang/String"), nullptr);
 }
 

@@ -61,7 +61,7 @@ TEST(JavaClassTest, UnresolvedNamedClassRepeatsTheLookupEachTime) {
     EXPECT_EQ(cls.getJClass(), nullptr);
     EXPECT_EQ(cls.checkAndGetEnv(), Jni::getEnv());
     EXPECT_FALSE(cls);
-    EXPECT_EQ(err.count("java.lang.NoClassDefFoundError: com/velmora/jnitest/Missing"), 4);
+    EXPECT_EQ(err.count(jnicpp11_test::kMissingClassError), 4);
 }
 
 TEST(JavaClassTest, CheckAndGetEnvResolvesANamedClass) {

@@ -26,7 +26,7 @@ JavaObject javaStringOf(const Units& units) {
     return JavaObject(Jni::getEnv()->NewString(units.data(), static_cast<jsize>(units.size())));
 }
 
-TEST(ToJStringTest, BytesAreDecodedAsUtf8) {
+TEST(ToJStringTest, BytesAreDecodedAsUtf8WhateverTheDefaultCharset) {
     const struct {
         const char* what;
         std::string utf8;
@@ -37,6 +37,20 @@ TEST(ToJStringTest, BytesAreDecodedAsUtf8) {
         {"two-byte sequence", "\xC3\xA9", {0x00E9}},
         {"four-byte sequence", "\xF0\x9F\x98\x80", {0xD83D, 0xDE00}},
         {"empty", "", {}},
+        // Bytes that are no UTF-8 become U+FFFD as Java's decoder has them.
+        {"byte that starts nothing", "\xFF", {0xFFFD}},
+        {"stray continuation byte",
+         "\x80"
+         "b",
+         {0xFFFD, 'b'}},
+        {"sequence cut short at the end", "a\xC3", {'a', 0xFFFD}},
+        {"three-byte sequence cut short",
+         "\xE2\x82"
+         "b",
+         {0xFFFD, 'b'}},
+        {"encoded surrogate", "\xED\xA0\x80", {0xFFFD}},
+        {"overlong form", "\xE0\x80\xAF", {0xFFFD, 0xFFFD, 0xFFFD}},
+        {"modified UTF-8's zero", "\xC0\x80", {0xFFFD, 0xFFFD}},
     };
     for (const auto& row : cases) {
         SCOPED_TRACE(row.what);

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "jnicpp11_test_util.h"
+#include "support/jni_layer_install.h"
 
 namespace {
 
@@ -23,15 +24,19 @@ jint vmStatusOfThisThread() {
     return velmora_test::jvm()->GetEnv(&env, JNI_VERSION_1_4);
 }
 
+// As libVelmoraIAP's JNI_OnLoad installs it: the VM, and the app class
+// loader that holds the fixtures.
 void installVm() {
     if (!Jni::getJvm()) {
         Jni::setJvm(velmora_test::jvm());
     }
+    static const bool loaderRemembered = velmora_test::rememberAppLoaderInJniLayer();
+    ASSERT_TRUE(loaderRemembered);
 }
 
 TEST(JniBeforeSetJvmTest, GetEnvGivesNullAndAttachesNothing) {
     ASSERT_EQ(Jni::getJvm(), nullptr);
-    EXPECT_EQ(Jni::get(), nullptr);
+    EXPECT_EQ(Jni::get().load(), nullptr);
     EXPECT_EQ(Jni::getEnv(), nullptr);
     jnicpp11_test::runOnNativeThread([] {
         EXPECT_EQ(Jni::getEnv(), nullptr);
@@ -161,10 +166,9 @@ void JNICALL probe(JNIEnv* env, jclass) {
     probeRecord.second = Jni::getEnv();
 }
 
-// The Java thread is attached already: GetEnv finds its environment, which is
-// cached; at its exit the detach hook runs for it too, after the VM has
-// finished the thread, and must leave the VM in order.
-TEST(JniTest, ThreadCreatedByTheVmHasItsEnvironmentCached) {
+// The Java thread is attached already: GetEnv finds its environment, which
+// the layer uses as it is and never detaches.
+TEST(JniTest, ThreadCreatedByTheVmIsUsedWithItsOwnEnvironment) {
     installVm();
     const JavaClass probeClass = JavaClass::getClass("com/velmora/jnitest/NativeProbe");
     ASSERT_TRUE(probeClass);
@@ -180,6 +184,50 @@ TEST(JniTest, ThreadCreatedByTheVmHasItsEnvironmentCached) {
     EXPECT_NE(probeRecord.given, env);
     EXPECT_EQ(probeRecord.first, probeRecord.given);
     EXPECT_EQ(probeRecord.second, probeRecord.given);
+    EXPECT_EQ(jnicpp11_test::liveThreadCount(), threadsBefore);
+}
+
+// A game's job thread attaches and detaches itself around its work, more
+// than once in its life. Each use must find the environment the thread has
+// now; the layer detaches at exit only a thread it attached itself.
+TEST(JniTest, ThreadTheGameAttachesAndDetachesGetsItsCurrentEnvironmentOnEveryUse) {
+    installVm();
+    const int threadsBefore = jnicpp11_test::liveThreadCount();
+    jint statusAtEnd = JNI_OK;
+    jnicpp11_test::runOnNativeThread([&] {
+        JavaVM* const vm = velmora_test::jvm();
+        for (int round = 0; round < 3; ++round) {
+            SCOPED_TRACE("round " + std::to_string(round));
+            JNIEnv* own = nullptr;
+            ASSERT_EQ(vm->AttachCurrentThread(reinterpret_cast<void**>(&own), nullptr), JNI_OK);
+            EXPECT_EQ(Jni::getEnv(), own);
+            EXPECT_EQ(jnicpp11_test::liveThreadCount(), threadsBefore + 1);
+            ASSERT_EQ(vm->DetachCurrentThread(), JNI_OK);
+        }
+        // Detached by the game: the layer attaches it anew, and this use of
+        // the environment is what a stale one would crash on.
+        ASSERT_EQ(vmStatusOfThisThread(), JNI_EDETACHED);
+        EXPECT_EQ(jnicpp11_test::liveThreadCount(), threadsBefore + 1);
+        EXPECT_EQ(vmStatusOfThisThread(), JNI_OK);
+        statusAtEnd = vmStatusOfThisThread();
+    });
+    EXPECT_EQ(statusAtEnd, JNI_OK);
+    EXPECT_EQ(jnicpp11_test::liveThreadCount(), threadsBefore);
+}
+
+// Attached by the game and still attached when the game's code detaches it
+// at the thread's end: the layer's exit hook must not detach it a second time.
+TEST(JniTest, ThreadTheGameAttachedIsLeftToTheGameToDetach) {
+    installVm();
+    const int threadsBefore = jnicpp11_test::liveThreadCount();
+    jnicpp11_test::runOnNativeThread([&] {
+        JNIEnv* own = nullptr;
+        ASSERT_EQ(velmora_test::jvm()->AttachCurrentThread(reinterpret_cast<void**>(&own), nullptr),
+                  JNI_OK);
+        EXPECT_EQ(Jni::getEnv(), own);
+        EXPECT_EQ(jnicpp11_test::liveThreadCount(), threadsBefore + 1);
+        EXPECT_EQ(velmora_test::jvm()->DetachCurrentThread(), JNI_OK);
+    });
     EXPECT_EQ(jnicpp11_test::liveThreadCount(), threadsBefore);
 }
 

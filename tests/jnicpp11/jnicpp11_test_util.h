@@ -19,6 +19,10 @@ namespace jnicpp11_test {
 
 constexpr const char* kFixture = "com/velmora/jnitest/Fixture";
 constexpr const char* kMissingClass = "com/velmora/jnitest/Missing";
+// How a lookup of kMissingClass is described: the layer looks classes up
+// through the app class loader (Class.forName), not with FindClass.
+constexpr const char* kMissingClassError =
+    "java.lang.ClassNotFoundException: com.velmora.jnitest.Missing";
 constexpr const char* kTag = "JniCpp11";
 
 // Runs fn on a new native thread, which the VM has never seen, and joins it:

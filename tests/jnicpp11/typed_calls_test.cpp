@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "jnicpp11_test_util.h"
+#include "support/java_calls.h"
+#include "support/jni_reference_counter.h"
 
 namespace {
 
@@ -328,9 +331,7 @@ TEST(CallFailureTest, CallsThatCannotBeMadeLogWhyAndReturnNormally) {
     }
 }
 
-// -Xcheck:jni warns once a thread's local references pass the frame's
-// capacity, and that warning fails the test: a reference left behind per call
-// shows within the first iterations.
+// Every kind of call the layer makes, each handle gone by the end.
 void everyKindOfCall(int i) {
     const JavaClass fixture = JavaClass::getClass(kFixture);
     fixture.staticCallVoid("take", std::to_string(i));
@@ -350,23 +351,62 @@ void everyKindOfCall(int i) {
     fixtureLast();
 }
 
-TEST(LocalReferenceTest, ManyCallsOnOneAttachedNativeThreadLeaveNoLocalReference) {
-    jnicpp11_test::runOnNativeThread([] {
-        for (int i = 0; i < 5000; ++i) {
-            everyKindOfCall(i);
-        }
-    });
-}
-
-// Run only by the CTest test that checks the harness itself: it must see the
-// VM's warning about local references.
-TEST(LocalReferenceTest, DISABLED_LeakedLocalReferencesAreReportedByTheVm) {
-    jnicpp11_test::runOnNativeThread([] {
-        JNIEnv* env = Jni::getEnv();
-        for (int i = 0; i < 100; ++i) {
-            env->NewStringUTF("leaked");
-        }
-    });
+// The VM counts the live references (tests/support/jni_reference_counter.h):
+// a reference left behind per call shows as thousands, on a thread that stays
+// attached (a game thread) as well as in a native method that does not
+// return for a long time. A planted leak proves the count sees one.
+TEST(LocalReferenceTest, ManyCallsLeaveNoReferenceBehindOnAnyKindOfThread) {
+    const struct {
+        const char* name;
+        std::function<void(const std::function<void()>&)> runOn;
+        int calls;
+        int leakedLocals;   // planted, per call
+        int leakedGlobals;  // planted, per call
+    } rows[] = {
+        {"native thread the layer attached", jnicpp11_test::runOnNativeThread, 5000, 0, 0},
+        {"native method on a Java thread",
+         [](const std::function<void()>& fn) {
+             EXPECT_TRUE(velmora_test::runOnJavaThread([&fn](JNIEnv*) { fn(); }));
+         },
+         5000, 0, 0},
+        {"main thread", [](const std::function<void()>& fn) { fn(); }, 5000, 0, 0},
+        {"native thread, one local planted per call", jnicpp11_test::runOnNativeThread, 500, 1, 0},
+        {"native thread, one global planted per call", jnicpp11_test::runOnNativeThread, 500, 0, 1},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        row.runOn([&row] {
+            JNIEnv* env = Jni::getEnv();
+            everyKindOfCall(-1);  // whatever the VM sets up on first use
+            const velmora_test::JniReferenceCounts before =
+                velmora_test::countJniReferences(velmora_test::jvm());
+            ASSERT_TRUE(before.ok()) << before.error;
+            std::vector<jobject> planted;
+            for (int i = 0; i < row.calls; ++i) {
+                everyKindOfCall(i);
+                for (int k = 0; k < row.leakedLocals; ++k) {
+                    planted.push_back(env->NewStringUTF("planted"));
+                }
+                for (int k = 0; k < row.leakedGlobals; ++k) {
+                    const jobject local = env->NewStringUTF("planted");
+                    planted.push_back(env->NewGlobalRef(local));
+                    env->DeleteLocalRef(local);
+                }
+            }
+            const velmora_test::JniReferenceCounts after =
+                velmora_test::countJniReferences(velmora_test::jvm());
+            ASSERT_TRUE(after.ok()) << after.error;
+            EXPECT_EQ(after.threadLocals - before.threadLocals, row.calls * row.leakedLocals);
+            EXPECT_EQ(after.globals - before.globals, row.calls * row.leakedGlobals);
+            for (jobject ref : planted) {
+                if (row.leakedGlobals > 0) {
+                    env->DeleteGlobalRef(ref);
+                } else {
+                    env->DeleteLocalRef(ref);
+                }
+            }
+        });
+    }
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
-// Requests to a store wrapper that is missing from the class path, or whose
-// methods all miss the contract. Built twice, once per class path; the Java
-// error each request must describe comes from MISSING_MEMBER_ERROR.
+// Requests to a store wrapper that is missing from the app's classes, or whose
+// methods all miss the contract. Built twice, once per set of classes; the
+// Java error each request must describe comes from MISSING_MEMBER_ERROR. The
+// library is loaded by another app class, so JNI_OnLoad runs with the app's
+// class loader and finds the wrapper there, if there is one.
 
 #include <gtest/gtest.h>
 
@@ -17,6 +19,7 @@ namespace {
 using velmora::IAP;
 
 TEST(IAPIncompleteStoreTest, EachRequestReturnsNormallyAfterOneDescriptionOfWhatIsMissing) {
+    java_probe::loadLibraryFromAnotherAppClass();
     RecordingListener listener;
     IAP::setListener(&listener);
     const std::pair<const char*, std::function<void()>> requests[] = {

@@ -16,6 +16,7 @@
 
 #include "java_probe.h"
 #include "recording_listener.h"
+#include "support/jvm_test_environment.h"
 
 namespace {
 
@@ -143,6 +144,28 @@ TEST_F(IAPTest, NativeThreadsAreAttachedOnTheirFirstRequestAndDetachedWhenTheyEn
         distinct.insert(javaThreads.begin(), javaThreads.end());
     }
     EXPECT_EQ(distinct.size(), static_cast<std::size_t>(threadCount));
+    EXPECT_EQ(java_probe::liveThreadCount(), liveBefore);
+}
+
+// A game's job thread attaches itself to the VM around a request, detaches,
+// and makes its next request while detached.
+TEST_F(IAPTest, ThreadTheGameAttachesAndDetachesItselfHasEveryRequestArrive) {
+    const int liveBefore = java_probe::liveThreadCount();
+    std::thread([] {
+        JavaVM* const vm = velmora_test::jvm();
+        JNIEnv* own = nullptr;
+        ASSERT_EQ(vm->AttachCurrentThread(reinterpret_cast<void**>(&own), nullptr), JNI_OK);
+        IAP::getProductDetails("attached by the game");
+        ASSERT_EQ(vm->DetachCurrentThread(), JNI_OK);
+        IAP::getProductDetails("detached by the game");
+        ASSERT_EQ(vm->AttachCurrentThread(reinterpret_cast<void**>(&own), nullptr), JNI_OK);
+        IAP::getProductDetails("attached again");
+        ASSERT_EQ(vm->DetachCurrentThread(), JNI_OK);
+    }).join();
+    EXPECT_EQ(java_probe::takeRequests(),
+              (std::vector<std::string>{R"(getProductDetails("attached by the game"))",
+                                        R"(getProductDetails("detached by the game"))",
+                                        R"(getProductDetails("attached again"))"}));
     EXPECT_EQ(java_probe::liveThreadCount(), liveBefore);
 }
 

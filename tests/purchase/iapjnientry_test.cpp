@@ -326,6 +326,43 @@ TEST_F(EntryTest, EmojiProductNameReachesTheListenerAsStandardUtf8) {
     EXPECT_EQ(calls[0].products[0].mItemName.substr(0, 4), "\xF0\x9F\x92\x8E");
 }
 
+// A Java string may hold surrogates outside a pair; the game still gets
+// valid UTF-8, in the text and in the records alike.
+TEST_F(EntryTest, LoneSurrogatesFromJavaReachTheListenerAsReplacementCharacters) {
+    const std::string replacement = "\xEF\xBF\xBD";
+    const struct {
+        const char* name;
+        std::u16string sent;
+        std::string received;
+    } cases[] = {
+        {"lone high",
+         u"a\xD83D"
+         "b",
+         "a" + replacement + "b"},
+        {"lone high at the end", u"a\xDBFF", "a" + replacement},
+        {"lone low", u"\xDC8E", replacement},
+        {"reversed pair", u"\xDC8E\xD83D", replacement + replacement},
+        {"high before a pair", u"\xD83D\xD83D\xDC8E", replacement + "\xF0\x9F\x92\x8E"},
+        {"valid pair", u"\xD83D\xDC8E", "\xF0\x9F\x92\x8E"},
+        {"zero character", std::u16string(u"a\0b", 3), std::string("a\0b", 3)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const java_probe::LocalString text(c.sent);
+        // A raw zero is no JSON; the records get it from its escape.
+        const std::u16string inJson =
+            c.sent.find(u'\0') == std::u16string::npos ? c.sent : u"a\\u0000b";
+        const java_probe::LocalString json(u"[{\"mItemName\":\"" + inJson + u"\"}]");
+        const std::size_t before = listener.calls().size();
+        java_probe::deliver("products", 0, &text, &json);
+        const std::vector<RecordingListener::Call> calls = listener.calls();
+        ASSERT_EQ(calls.size(), before + 1);
+        EXPECT_EQ(calls.back().text, c.received);
+        ASSERT_EQ(calls.back().products.size(), 1u);
+        EXPECT_EQ(calls.back().products[0].mItemName, c.received);
+    }
+}
+
 TEST_F(EntryTest, ListenerExceptionsStopAtTheBoundaryWhenJavaDelivers) {
     const std::pair<ThrowingListener::What, const char*> cases[] = {
         {ThrowingListener::standardException, "listener broke"},

@@ -10,6 +10,7 @@ namespace {
 
 const char* const probeClass = "com/velmora/android/sdk/iap/lib/WrapperProbe";
 const char* const errCaptureClass = "com/velmora/test/ErrCapture";
+const char* const libraryLoaderClass = "com/velmora/test/LibraryLoader";
 
 template <typename Ref>
 class Local {
@@ -40,11 +41,12 @@ bool javaFailed(const char* what) {
     return true;
 }
 
-// Found anew on each use: the tests call few enough methods for that.
+// Found anew on each use, through the app class loader that holds the
+// double and the harness: the tests call few enough methods for that.
 bool lookUp(const char* classPath, const char* name, const char* descriptor, jclass* cls,
             jmethodID* id) {
     JNIEnv* e = env();
-    *cls = e->FindClass(classPath);
+    *cls = velmora_test::findAppClass(e, classPath);
     if (javaFailed(classPath) || *cls == nullptr) {
         return false;
     }
@@ -132,6 +134,14 @@ LocalString::~LocalString() {
 void loadLibrary() {
     static const bool loaded = [] {
         callVoid(probeClass, "load", "()V");
+        return true;
+    }();
+    (void)loaded;
+}
+
+void loadLibraryFromAnotherAppClass() {
+    static const bool loaded = [] {
+        callVoid(libraryLoaderClass, "load", "()V");
         return true;
     }();
     (void)loaded;

@@ -39,6 +39,9 @@ std::u16string utf16(const std::string& utf8);
 
 // Loads the library through the wrapper double's static initialiser, once.
 void loadLibrary();
+// Loads the library through com.velmora.test.LibraryLoader, an app class
+// that is not the wrapper, once.
+void loadLibraryFromAnotherAppClass();
 
 // The requests recorded by the double since the last call, oldest first, as
 // name(args) lines; withThreads prefixes "<thread id>:<alive|ended> ".

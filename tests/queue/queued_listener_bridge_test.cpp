@@ -51,7 +51,7 @@ void deliverFromJavaThreads(int threads, int perThread) {
     JavaVM* vm = velmora_test::jvm();
     JNIEnv* env = nullptr;
     ASSERT_EQ(vm->AttachCurrentThread(reinterpret_cast<void**>(&env), nullptr), JNI_OK);
-    jclass probe = env->FindClass(kProbe);
+    jclass probe = velmora_test::findAppClass(env, kProbe);
     jclass stringClass = env->FindClass("java/lang/String");
     ASSERT_FALSE(clearedException(env));
     jobjectArray jsons =
@@ -115,7 +115,7 @@ TEST(QueuedListenerBridgeTest,
     }
 
     JNIEnv* env = velmora_test::mainEnv();
-    jclass probe = env->FindClass(kProbe);
+    jclass probe = velmora_test::findAppClass(env, kProbe);
     ASSERT_FALSE(clearedException(env));
     const std::string descriptor = jnicpp11::MethodSignature::getSigned(
         jnicpp11::JavaArray<jnicpp11::JavaObject>::null("java/lang/String").getTypeSignature(),

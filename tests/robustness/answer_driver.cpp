@@ -12,8 +12,8 @@ namespace {
 
 const char* const driverPath = "com/velmora/android/sdk/iap/lib/AnswerDriver";
 
-// Local references made here are deleted here: the main thread never returns
-// to Java, so nothing else would free them.
+// Local references made here are deleted here: the main thread (or a native
+// thread) never returns to Java, so nothing else would free them.
 class LocalFrame {
   public:
     explicit LocalFrame(JNIEnv* jniEnv) : env(jniEnv), pushed(env->PushLocalFrame(16) == 0) {}
@@ -30,6 +30,15 @@ class LocalFrame {
     bool pushed;
 };
 
+// The calling thread's environment: the main thread's, or that of any other
+// attached thread.
+JNIEnv* threadEnv() {
+    void* env = nullptr;
+    return velmora_test::jvm()->GetEnv(&env, JNI_VERSION_1_8) == JNI_OK
+               ? static_cast<JNIEnv*>(env)
+               : nullptr;
+}
+
 bool cleared(JNIEnv* env) {
     if (env->ExceptionCheck()) {
         env->ExceptionDescribe();
@@ -39,21 +48,24 @@ bool cleared(JNIEnv* env) {
     return true;
 }
 
+// The double and the driver live in the app class loader, which FindClass
+// on the main thread does not search.
 jclass driver(JNIEnv* env) {
-    return env->FindClass(driverPath);
+    return velmora_test::findAppClass(env, driverPath);
 }
 
 }  // namespace
 
 bool loadWrapper() {
-    JNIEnv* env = velmora_test::mainEnv();
+    JNIEnv* env = threadEnv();
     LocalFrame frame(env);
-    return env->FindClass("com/velmora/android/sdk/iap/lib/VelmoraIAPWrapper") != nullptr &&
+    return velmora_test::findAppClass(env, "com/velmora/android/sdk/iap/lib/VelmoraIAPWrapper") !=
+               nullptr &&
            driver(env) != nullptr && cleared(env);
 }
 
 long javaRequests() {
-    JNIEnv* env = velmora_test::mainEnv();
+    JNIEnv* env = threadEnv();
     LocalFrame frame(env);
     const jclass cls = driver(env);
     const long count = cls == nullptr ? -1
@@ -63,7 +75,7 @@ long javaRequests() {
 }
 
 int javaLiveThreads() {
-    JNIEnv* env = velmora_test::mainEnv();
+    JNIEnv* env = threadEnv();
     LocalFrame frame(env);
     const jclass cls = driver(env);
     const int count = cls == nullptr ? -1
@@ -72,13 +84,13 @@ int javaLiveThreads() {
     return cleared(env) ? count : -1;
 }
 
-bool deliverMixed(int from, int count, const std::vector<std::string>& answers) {
-    JNIEnv* env = velmora_test::mainEnv();
-    LocalFrame frame(env);
-    const jclass cls = driver(env);
+namespace {
+
+// The four answer texts as a Java String[], in the current local frame.
+jobjectArray answerArray(JNIEnv* env, const std::vector<std::string>& answers) {
     const jclass stringClass = env->FindClass("java/lang/String");
-    if (cls == nullptr || stringClass == nullptr || answers.size() != 4) {
-        return cleared(env) && false;
+    if (stringClass == nullptr || answers.size() != 4) {
+        return nullptr;
     }
     const jobjectArray texts = env->NewObjectArray(4, stringClass, nullptr);
     for (jsize i = 0; i < 4; ++i) {
@@ -86,14 +98,62 @@ bool deliverMixed(int from, int count, const std::vector<std::string>& answers) 
         env->SetObjectArrayElement(texts, i, text);
         env->DeleteLocalRef(text);
     }
+    return texts;
+}
+
+}  // namespace
+
+bool deliverMixed(int from, int count, const std::vector<std::string>& answers) {
+    JNIEnv* env = threadEnv();
+    LocalFrame frame(env);
+    const jclass cls = driver(env);
+    const jobjectArray texts = cls == nullptr ? nullptr : answerArray(env, answers);
+    if (texts == nullptr) {
+        return cleared(env) && false;
+    }
     env->CallStaticVoidMethod(
         cls, env->GetStaticMethodID(cls, "deliverMixed", "(II[Ljava/lang/String;)V"), from, count,
         texts);
     return cleared(env);
 }
 
+bool startAnswering(int threads, const std::vector<std::string>& answers) {
+    JNIEnv* env = threadEnv();
+    LocalFrame frame(env);
+    const jclass cls = driver(env);
+    const jobjectArray texts = cls == nullptr ? nullptr : answerArray(env, answers);
+    if (texts == nullptr) {
+        return cleared(env) && false;
+    }
+    env->CallStaticVoidMethod(
+        cls, env->GetStaticMethodID(cls, "startAnswering", "(I[Ljava/lang/String;)V"), threads,
+        texts);
+    return cleared(env);
+}
+
+bool stopAnswering() {
+    JNIEnv* env = threadEnv();
+    LocalFrame frame(env);
+    const jclass cls = driver(env);
+    if (cls == nullptr) {
+        return cleared(env) && false;
+    }
+    env->CallStaticVoidMethod(cls, env->GetStaticMethodID(cls, "stopAnswering", "()V"));
+    return cleared(env);
+}
+
+long answered() {
+    JNIEnv* env = threadEnv();
+    LocalFrame frame(env);
+    const jclass cls = driver(env);
+    const long count = cls == nullptr ? -1
+                                      : static_cast<long>(env->CallStaticLongMethod(
+                                            cls, env->GetStaticMethodID(cls, "answered", "()J")));
+    return cleared(env) ? count : -1;
+}
+
 bool deliverProductsFromThreads(int threads, int perThread, const std::string& json) {
-    JNIEnv* env = velmora_test::mainEnv();
+    JNIEnv* env = threadEnv();
     LocalFrame frame(env);
     const jclass cls = driver(env);
     if (cls == nullptr) {

@@ -3,7 +3,9 @@
 // nothing may be lost or repeated, and the resident set must stay flat once
 // warmed up. The heap is fixed and touched up front (-Xms = -Xmx,
 // AlwaysPreTouch), so what grows is native memory: a leaked copy, record or
-// JNI reference per call shows as tens of megabytes or more.
+// JNI reference per call shows as tens of megabytes or more. The VM also
+// counts the live JNI references (tests/support/jni_reference_counter.h): the
+// requesting thread's local ones and the global ones stay as they were.
 
 #include <gtest/gtest.h>
 
@@ -16,6 +18,8 @@
 #include "answer_driver.h"
 #include "answer_tally.h"
 #include "store_answers.h"
+#include "support/jni_reference_counter.h"
+#include "support/jvm_test_environment.h"
 
 namespace {
 
@@ -53,6 +57,19 @@ void expectFlat(long warm, long after) {
     }
 }
 
+velmora_test::JniReferenceCounts references() {
+    const velmora_test::JniReferenceCounts counts =
+        velmora_test::countJniReferences(velmora_test::jvm());
+    EXPECT_TRUE(counts.ok()) << counts.error;
+    return counts;
+}
+
+void expectSameReferences(const velmora_test::JniReferenceCounts& warm,
+                          const velmora_test::JniReferenceCounts& after) {
+    EXPECT_EQ(after.threadLocals, warm.threadLocals);
+    EXPECT_EQ(after.globals, warm.globals);
+}
+
 void request(int i) {
     switch (i % 5) {
         case 0:
@@ -77,20 +94,24 @@ TEST(VmLoadTest, HundredThousandRequestsArriveOnceEachWithFlatMemory) {
     ASSERT_TRUE(loadWrapper());
     const long before = javaRequests();
     long warm = -1, after = -1;
+    velmora_test::JniReferenceCounts warmReferences, afterReferences;
     // A game thread of its own, attached by the library on its first request.
     std::thread game([&] {
         for (int i = 0; i < warmUp; ++i) {
             request(i);
         }
         warm = residentBytes();
+        warmReferences = references();
         for (int i = 0; i < measured; ++i) {
             request(i);
         }
         after = residentBytes();
+        afterReferences = references();
     });
     game.join();
     EXPECT_EQ(javaRequests() - before, warmUp + measured);
     expectFlat(warm, after);
+    expectSameReferences(warmReferences, afterReferences);
 }
 
 TEST(VmLoadTest, HundredThousandAnswersReachTheListenerOnceEachWithFlatMemory) {
@@ -102,12 +123,15 @@ TEST(VmLoadTest, HundredThousandAnswersReachTheListenerOnceEachWithFlatMemory) {
     velmora::IAP::setListener(&tally);
     ASSERT_TRUE(deliverMixed(0, warmUp, answers));
     const long warm = residentBytes();
+    const velmora_test::JniReferenceCounts warmReferences = references();
     ASSERT_TRUE(deliverMixed(warmUp, measured, answers));
     const long after = residentBytes();
+    const velmora_test::JniReferenceCounts afterReferences = references();
     velmora::IAP::removeListener();
 
     EXPECT_EQ(tally.problems(0, warmUp + measured, true), "");
     expectFlat(warm, after);
+    expectSameReferences(warmReferences, afterReferences);
 }
 
 }  // namespace

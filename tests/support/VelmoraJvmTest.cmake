@@ -9,34 +9,52 @@
 # A GoogleTest binary that runs inside one real Java VM, created in-process
 # through the invocation API before the first test (JNI 1.8 init arguments,
 # -Xcheck:jni, -Dfile.encoding=UTF-8) and left alive until the process ends.
+# As on Android, the binary's Java classes are not on the system class path:
+# an application class loader (a URLClassLoader over the binary's jar) loads
+# them, so JNI_OnLoad runs with that loader when one of them loads a library.
 #
 #   SOURCES       the test sources; the binary's main() comes from here, so
 #                 do not link GTest::gtest_main.
 #   LIBS          what the tests link (object libraries, AndroidLogStandIn...).
-#   JAVA_SOURCES  Java fixture classes, compiled with javac into <name>_java.jar,
-#                 which is the VM's class path.
+#   JAVA_SOURCES  Java fixture classes, compiled with javac, together with the
+#                 support's own (java/), into <name>_java.jar, which is the app
+#                 class loader's class path.
 #   LIBRARY_PATH  a directory passed as -Djava.library.path (System.loadLibrary).
-#   SET_JVM       ON (default): hand the VM to jnicpp11::Jni::setJvm before the
-#                 tests; OFF: leave that to the code under test (JNI_OnLoad, or
-#                 a test that checks the layer before it has a VM).
+#   SET_JVM       ON (default): install the VM in the JNI layer before the tests
+#                 as libVelmoraIAP's JNI_OnLoad does (jnicpp11::Jni::setJvm and
+#                 the app class loader, see jni_layer_install.h); OFF: leave
+#                 that to the code under test (JNI_OnLoad, or a test that checks
+#                 the layer before it has a VM).
 #   JVM_OPTIONS   further -X / -D options for this binary's VM.
+#
+# velmora_add_jvm_test_in_c_locale(<name>) runs such a binary once more, as
+# CTest test <name>_c_locale, the way a desktop game starts the VM: without
+# -Dfile.encoding (the binary's --platform-charset), under LANG=C and LC_ALL=C,
+# so that the VM's default charset is ASCII.
 #
 # velmora_jvm_test_properties(<test>) gives a further add_test() of such a
 # binary the same failure patterns and sanitizer environment;
 # velmora_jvm_test_sanitizer_environment(<test>) the environment alone.
 #
-# Inside the tests, tests/support/jvm_test_environment.h gives the VM and the
-# main thread's JNIEnv. The CTest test fails when the VM prints any JNI
-# warning or fatal error (-Xcheck:jni), including its warning about local
-# references beyond the frame's capacity. In sanitizer builds the test gets
-# the ASan/UBSan options the VM needs (see tests/support/README.md).
+# Inside the tests, tests/support/jvm_test_environment.h gives the VM, the
+# main thread's JNIEnv and findAppClass (the binary's classes through the app
+# class loader, from any thread); java_calls.h runs native test code below a
+# Java frame of an app class; jni_reference_counter.h counts live JNI
+# references through JVMTI. The CTest test fails when the VM prints a JNI
+# warning or fatal error (-Xcheck:jni). In sanitizer builds the test gets the
+# ASan/UBSan or TSan options the VM needs (see tests/support/README.md).
 
 find_package(Java 17 REQUIRED COMPONENTS Development)
 find_package(JNI REQUIRED COMPONENTS JVM)
 
 add_library(velmora_test_jvm STATIC
     ${CMAKE_CURRENT_LIST_DIR}/jvm_test_environment.h
-    ${CMAKE_CURRENT_LIST_DIR}/jvm_test_environment.cpp)
+    ${CMAKE_CURRENT_LIST_DIR}/jvm_test_environment.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/java_calls.h
+    ${CMAKE_CURRENT_LIST_DIR}/java_calls.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/jni_reference_counter.h
+    ${CMAKE_CURRENT_LIST_DIR}/jni_reference_counter.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/jni_layer_install.h)
 target_include_directories(velmora_test_jvm PUBLIC ${CMAKE_CURRENT_LIST_DIR}/..)
 target_include_directories(velmora_test_jvm SYSTEM PUBLIC ${JNI_INCLUDE_DIRS})
 target_link_libraries(velmora_test_jvm PUBLIC ${JAVA_JVM_LIBRARY} GTest::gtest)
@@ -55,14 +73,14 @@ function(velmora_add_jvm_test name)
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} velmora_test_jvm GTest::gtest GTest::gmock)
     velmora_target_warnings(${name})
 
-    set(class_path "")
-    if(ARG_JAVA_SOURCES)
-        # UseJava's variables are scoped to the directory that includes it.
-        include(UseJava)
-        add_jar(${name}_java SOURCES ${ARG_JAVA_SOURCES} OUTPUT_DIR ${CMAKE_CURRENT_BINARY_DIR})
-        get_target_property(class_path ${name}_java JAR_FILE)
-        add_dependencies(${name} ${name}_java)
-    endif()
+    # UseJava's variables are scoped to the directory that includes it.
+    include(UseJava)
+    add_jar(${name}_java
+        SOURCES ${ARG_JAVA_SOURCES}
+            ${VELMORA_JVM_TEST_SUPPORT_DIR}/java/com/velmora/testsupport/NativeCall.java
+        OUTPUT_DIR ${CMAKE_CURRENT_BINARY_DIR})
+    get_target_property(class_path ${name}_java JAR_FILE)
+    add_dependencies(${name} ${name}_java)
 
     set(set_jvm 0)
     if(ARG_SET_JVM)
@@ -80,20 +98,38 @@ function(velmora_add_jvm_test name)
     velmora_jvm_test_properties(${name})
 endfunction()
 
+function(velmora_add_jvm_test_in_c_locale name)
+    add_test(NAME ${name}_c_locale COMMAND ${name} --platform-charset)
+    velmora_jvm_test_properties(${name}_c_locale)
+    set_property(TEST ${name}_c_locale APPEND PROPERTY ENVIRONMENT "LANG=C;LC_ALL=C")
+endfunction()
+
 # velmora_jvm_test_properties(<test>): what every CTest test running a VM
 # gets; also for further add_test() runs of a velmora_add_jvm_test binary.
 function(velmora_jvm_test_properties test)
-    # Any JNI complaint of -Xcheck:jni fails the test, including its warning
-    # about local references beyond the frame's capacity.
-    set_tests_properties(${test} PROPERTIES FAIL_REGULAR_EXPRESSION
-        "WARNING in native method;FATAL ERROR in native method;WARNING: JNI local refs")
+    # Any JNI complaint of -Xcheck:jni fails the test; both texts are proven
+    # to still be printed by the tests of tests/support. Reference leaks are
+    # counted instead (jni_reference_counter.h): current JDK 17 builds no
+    # longer warn about local references beyond a frame's capacity.
+    set(failures "WARNING in native method;FATAL ERROR in native method")
+    if(VELMORA_SANITIZE MATCHES "thread")
+        # Also a report in a test that leaves by _Exit, past the exit code.
+        list(APPEND failures "WARNING: ThreadSanitizer")
+    endif()
+    set_tests_properties(${test} PROPERTIES FAIL_REGULAR_EXPRESSION "${failures}")
     velmora_jvm_test_sanitizer_environment(${test})
 endfunction()
 
 # velmora_jvm_test_sanitizer_environment(<test>): in sanitizer builds, the
-# ASan/UBSan options a process running the VM needs (see README.md here).
+# ASan/UBSan or TSan options a process running the VM needs (see README.md here).
 function(velmora_jvm_test_sanitizer_environment test)
-    if(VELMORA_SANITIZE)
+    if(VELMORA_SANITIZE MATCHES "thread")
+        # The VM's SIGSEGV is its own, as below; the VM itself is not
+        # instrumented, so what it does through intercepted libc calls is
+        # not reported (tsan.supp).
+        set_tests_properties(${test} PROPERTIES ENVIRONMENT
+            "TSAN_OPTIONS=handle_segv=0:suppressions=${VELMORA_JVM_TEST_SUPPORT_DIR}/tsan.supp")
+    elseif(VELMORA_SANITIZE)
         # The VM handles SIGSEGV itself (implicit null checks, safepoint
         # polls), which ASan must leave to it; LSan cannot see through the
         # VM's own heap.

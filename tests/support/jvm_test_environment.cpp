@@ -1,23 +1,107 @@
 #include "support/jvm_test_environment.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <utility>
+
+#include "support/java_calls.h"
 
 namespace velmora_test {
 namespace {
 
 JavaVM* theVm = nullptr;
 JNIEnv* theMainEnv = nullptr;
+jobject theAppLoader = nullptr;
+
+// Every test of the binary needs the VM and its classes: stop here rather
+// than fail each.
+[[noreturn]] void giveUp(JNIEnv* env, const char* what) {
+    if (env != nullptr && env->ExceptionCheck()) {
+        env->ExceptionDescribe();
+    }
+    std::fprintf(stderr, "test VM: %s\n", what);
+    std::abort();
+}
+
+// A local reference deleted at the end of the scope: the main thread never
+// returns to Java, so nothing else would free it.
+class Local {
+  public:
+    Local(JNIEnv* jniEnv, jobject ref, const char* what) : env(jniEnv), value(ref) {
+        if (value == nullptr || env->ExceptionCheck()) {
+            giveUp(env, what);
+        }
+    }
+    ~Local() { env->DeleteLocalRef(value); }
+    Local(const Local&) = delete;
+    Local& operator=(const Local&) = delete;
+    jobject get() const { return value; }
+    jclass cls() const { return static_cast<jclass>(value); }
+
+  private:
+    JNIEnv* const env;
+    const jobject value;
+};
+
+jmethodID method(JNIEnv* env, jclass cls, const char* name, const char* descriptor, bool isStatic) {
+    const jmethodID id = isStatic ? env->GetStaticMethodID(cls, name, descriptor)
+                                  : env->GetMethodID(cls, name, descriptor);
+    if (id == nullptr) {
+        giveUp(env, name);
+    }
+    return id;
+}
+
+// new URLClassLoader("app", new URL[] {new File(jar).toURI().toURL()},
+//                    ClassLoader.getSystemClassLoader())
+jobject createAppClassLoader(JNIEnv* env, const std::string& jar) {
+    const Local fileClass(env, env->FindClass("java/io/File"), "java.io.File");
+    const Local uriClass(env, env->FindClass("java/net/URI"), "java.net.URI");
+    const Local urlClass(env, env->FindClass("java/net/URL"), "java.net.URL");
+    const Local loaderClass(env, env->FindClass("java/lang/ClassLoader"), "ClassLoader");
+    const Local urlLoaderClass(env, env->FindClass("java/net/URLClassLoader"), "URLClassLoader");
+
+    const Local path(env, env->NewStringUTF(jar.c_str()), "jar path");
+    const Local file(
+        env,
+        env->NewObject(fileClass.cls(),
+                       method(env, fileClass.cls(), "<init>", "(Ljava/lang/String;)V", false),
+                       path.get()),
+        "new File");
+    const Local uri(env,
+                    env->CallObjectMethod(file.get(), method(env, fileClass.cls(), "toURI",
+                                                             "()Ljava/net/URI;", false)),
+                    "File.toURI");
+    const Local url(env,
+                    env->CallObjectMethod(
+                        uri.get(), method(env, uriClass.cls(), "toURL", "()Ljava/net/URL;", false)),
+                    "URI.toURL");
+    const Local urls(env, env->NewObjectArray(1, urlClass.cls(), url.get()), "URL[]");
+    const Local parent(env,
+                       env->CallStaticObjectMethod(
+                           loaderClass.cls(), method(env, loaderClass.cls(), "getSystemClassLoader",
+                                                     "()Ljava/lang/ClassLoader;", true)),
+                       "system class loader");
+    const Local name(env, env->NewStringUTF("app"), "loader name");
+    const Local loader(
+        env,
+        env->NewObject(urlLoaderClass.cls(),
+                       method(env, urlLoaderClass.cls(), "<init>",
+                              "(Ljava/lang/String;[Ljava/net/URL;Ljava/lang/ClassLoader;)V", false),
+                       name.get(), urls.get(), parent.get()),
+        "new URLClassLoader");
+    return env->NewGlobalRef(loader.get());
+}
 
 }  // namespace
 
 JvmEnvironment::JvmEnvironment(JvmOptions jvmOptions) : options(std::move(jvmOptions)) {}
 
 void JvmEnvironment::SetUp() {
-    std::vector<std::string> texts = {"-Xcheck:jni", "-Dfile.encoding=UTF-8"};
-    if (!options.classPath.empty()) {
-        texts.push_back("-Djava.class.path=" + options.classPath);
+    std::vector<std::string> texts = {"-Xcheck:jni"};
+    if (options.utf8FileEncoding) {
+        texts.push_back("-Dfile.encoding=UTF-8");
     }
     if (!options.libraryPath.empty()) {
         texts.push_back("-Djava.library.path=" + options.libraryPath);
@@ -38,11 +122,16 @@ void JvmEnvironment::SetUp() {
     void* env = nullptr;
     const jint status = JNI_CreateJavaVM(&theVm, &env, &args);
     if (status != JNI_OK) {
-        // Every test of the binary needs the VM: stop here rather than fail each.
         std::fprintf(stderr, "JNI_CreateJavaVM failed: %d\n", static_cast<int>(status));
         std::abort();
     }
     theMainEnv = static_cast<JNIEnv*>(env);
+    if (!options.appClassPath.empty()) {
+        theAppLoader = createAppClassLoader(theMainEnv, options.appClassPath);
+        if (!bindNativeCall(theMainEnv)) {
+            giveUp(theMainEnv, "cannot bind com.velmora.testsupport.NativeCall");
+        }
+    }
     if (options.onCreated) {
         options.onCreated(theVm);
     }
@@ -54,6 +143,39 @@ JavaVM* jvm() {
 
 JNIEnv* mainEnv() {
     return theMainEnv;
+}
+
+jobject appClassLoader() {
+    return theAppLoader;
+}
+
+jclass findAppClass(JNIEnv* env, const std::string& classPath) {
+    if (env == nullptr || theAppLoader == nullptr) {
+        return nullptr;
+    }
+    // Class.forName takes binary names: "a.b.C$D".
+    std::string binaryName = classPath;
+    std::replace(binaryName.begin(), binaryName.end(), '/', '.');
+    jclass classClass = env->FindClass("java/lang/Class");
+    if (classClass == nullptr) {
+        return nullptr;
+    }
+    jclass found = nullptr;
+    const jmethodID forName = env->GetStaticMethodID(
+        classClass, "forName", "(Ljava/lang/String;ZLjava/lang/ClassLoader;)Ljava/lang/Class;");
+    jstring name = forName == nullptr ? nullptr : env->NewStringUTF(binaryName.c_str());
+    if (name != nullptr) {
+        found = static_cast<jclass>(
+            env->CallStaticObjectMethod(classClass, forName, name, JNI_TRUE, theAppLoader));
+        // Checked here, the error stays pending for the caller, as FindClass
+        // leaves it.
+        if (env->ExceptionCheck()) {
+            found = nullptr;
+        }
+        env->DeleteLocalRef(name);
+    }
+    env->DeleteLocalRef(classClass);
+    return found;
 }
 
 }  // namespace velmora_test

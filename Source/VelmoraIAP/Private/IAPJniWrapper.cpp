@@ -1,4 +1,8 @@
+// The bridge where the store does not exist. An Android build never compiles
+// it: there the bridge is Android/IAPJniWrapperAndroid.cpp, which purchases.
 #include "IAPJniWrapper.h"
+
+#if !PLATFORM_ANDROID
 
 #include "VelmoraIAPLog.h"
 
@@ -81,3 +85,5 @@ void IAPJniWrapper::consumePurchasedItems(std::string) {
 }
 
 }  // namespace velmora
+
+#endif  // !PLATFORM_ANDROID

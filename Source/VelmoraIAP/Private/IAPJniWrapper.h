@@ -1,14 +1,20 @@
 #pragma once
 
-// The bridge where the store does not exist (the editor): the same class, slot
-// and operations as on Android, but every request and every answer handler only
-// writes the warning "Velmora IAP is not supported on this platform" under
-// VelmoraIAP_Native, when its verbosity allows Warning. Nothing calls the
-// handlers here, since there are no JNI entry points.
+// The module's bridge between the facade and the store, in one of two forms:
+//
+// - Where the store does not exist (the editor; IAPJniWrapper.cpp): every
+//   request and every answer handler only writes the warning "Velmora IAP is
+//   not supported on this platform" under VelmoraIAP_Native, when its
+//   verbosity allows Warning. Nothing calls the handlers, since there are no
+//   JNI entry points; the listener slot is the `listener` field.
+// - On Android (Android/IAPJniWrapperAndroid.cpp): requests go to
+//   libVelmoraIAP through its C interface, and the listener slot is the
+//   library's: the answers come back through its callback table on the Java
+//   thread, and the handlers parse them into the engine's records for the
+//   listener. An Android build never compiles the editor's form.
 //
 // One instance per process, in the engine allocator, created on the first
-// getInstance() call (also under a race) and never destroyed. No lock; the
-// listener slot is not synchronised.
+// getInstance() call (also under a race) and never destroyed. No lock.
 
 #include <string>
 
@@ -21,7 +27,8 @@ class IAPJniWrapper {
   public:
     static IAPJniWrapper* getInstance();
 
-    // Non-owning; a null pointer empties the slot. The listener is never called.
+    // Non-owning; a null pointer empties the slot. In the editor the listener
+    // is never called.
     void setListener(IAPListener* listener);
     void removeListener();
     IAPListener* getListener();
@@ -47,7 +54,7 @@ class IAPJniWrapper {
     IAPJniWrapper(const IAPJniWrapper&) = delete;
     IAPJniWrapper& operator=(const IAPJniWrapper&) = delete;
 
-    IAPListener* listener;
+    IAPListener* listener;  // the editor form's slot; unused on Android
 };
 
 }  // namespace velmora

@@ -8,6 +8,13 @@
 #include <cstddef>
 #include <cstdint>
 
+// The platform the code is compiled for, 1 or 0, as the engine's build defines
+// it. The stand-in itself is the same on every platform; a build that compiles
+// a module in its Android form defines PLATFORM_ANDROID=1.
+#ifndef PLATFORM_ANDROID
+#define PLATFORM_ANDROID 0
+#endif
+
 typedef std::uint8_t uint8;
 typedef std::uint16_t uint16;
 typedef std::uint32_t uint32;

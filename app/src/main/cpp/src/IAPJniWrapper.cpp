@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "IAPAnswerRecords.h"
+#include "IAPCallbackListener.h"
 #include "IAPRecords.h"
 #include "jnicpp11.h"
 
@@ -24,6 +25,18 @@ void deliverList(IAPListener* target,
     (target->*slot)(code, text, records);
 }
 
+// The C interface's callbacks take each answer as the store sent it: it is
+// handed on before any parsing, and parsed only by whoever receives it.
+bool handedOnUnparsed(IAPListener* target, IAPCallbackListener::RawAnswer answer, int code,
+                      const std::string& text, const std::string& json) {
+    IAPCallbackListener* const callbacks = IAPCallbackListener::instance();
+    if (target != callbacks) {
+        return false;
+    }
+    (callbacks->*answer)(code, text, json);
+    return true;
+}
+
 // Looks the wrapper class and the method up anew on every request: nothing
 // is cached between requests. A class that cannot be found (or no VM yet)
 // ends the request at once; its lookup has already described and cleared the
@@ -42,7 +55,7 @@ void IAPJniWrapper::onLibraryLoaded(JNIEnv* env) {
     jnicpp11::AppClassLoader::rememberLoaderOf(env, wrapperClassPath);
 }
 
-IAPJniWrapper::IAPJniWrapper() : listener(nullptr) {}
+IAPJniWrapper::IAPJniWrapper() {}
 
 IAPJniWrapper::~IAPJniWrapper() {}
 
@@ -54,28 +67,38 @@ IAPJniWrapper* IAPJniWrapper::getInstance() {
 }
 
 void IAPJniWrapper::setListener(IAPListener* newListener) {
-    listener = newListener;
+    listenerSlot.set(newListener);
 }
 
 void IAPJniWrapper::removeListener() {
-    listener = nullptr;
+    listenerSlot.set(nullptr);
 }
 
 IAPListener* IAPJniWrapper::getListener() {
-    return listener;
+    return listenerSlot.get();
 }
 
 void IAPJniWrapper::onGetProducts(int code, const std::string& text, const std::string& json) {
-    deliverList(listener, &IAPListener::onGetProducts, code, text, json);
+    const ListenerSlot::Delivery delivery(listenerSlot);
+    IAPListener* const target = delivery.listener();
+    if (!handedOnUnparsed(target, &IAPCallbackListener::productsAnswer, code, text, json)) {
+        deliverList(target, &IAPListener::onGetProducts, code, text, json);
+    }
 }
 
 void IAPJniWrapper::onGetOwnedProducts(int code, const std::string& text, const std::string& json) {
-    deliverList(listener, &IAPListener::onGetOwnedProducts, code, text, json);
+    const ListenerSlot::Delivery delivery(listenerSlot);
+    IAPListener* const target = delivery.listener();
+    if (!handedOnUnparsed(target, &IAPCallbackListener::ownedProductsAnswer, code, text, json)) {
+        deliverList(target, &IAPListener::onGetOwnedProducts, code, text, json);
+    }
 }
 
 void IAPJniWrapper::onPayment(int code, const std::string& text, const std::string& json) {
-    IAPListener* const target = listener;
-    if (target == nullptr) {
+    const ListenerSlot::Delivery delivery(listenerSlot);
+    IAPListener* const target = delivery.listener();
+    if (target == nullptr ||
+        handedOnUnparsed(target, &IAPCallbackListener::paymentAnswer, code, text, json)) {
         return;
     }
     const PurchaseVo purchase = purchaseFromAnswer(json);
@@ -84,7 +107,11 @@ void IAPJniWrapper::onPayment(int code, const std::string& text, const std::stri
 
 void IAPJniWrapper::onConsumePurchasedItems(int code, const std::string& text,
                                             const std::string& json) {
-    deliverList(listener, &IAPListener::onConsumePurchasedItems, code, text, json);
+    const ListenerSlot::Delivery delivery(listenerSlot);
+    IAPListener* const target = delivery.listener();
+    if (!handedOnUnparsed(target, &IAPCallbackListener::consumptionAnswer, code, text, json)) {
+        deliverList(target, &IAPListener::onConsumePurchasedItems, code, text, json);
+    }
 }
 
 void IAPJniWrapper::setOperationMode(int mode) {

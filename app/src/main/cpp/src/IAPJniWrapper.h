@@ -5,6 +5,7 @@
 #include <string>
 
 #include "IAPListener.h"
+#include "ListenerSlot.h"
 
 namespace velmora {
 
@@ -14,9 +15,9 @@ namespace velmora {
 // methods.
 //
 // The instance is created on the first getInstance() call, also under a race
-// between threads, and is never destroyed. The bridge takes no lock: requests
-// run on the calling game thread, answers on the Java thread that delivers
-// them. The listener slot is not synchronised; see IAPListener.
+// between threads, and is never destroyed. Requests run on the calling game
+// thread, answers on the Java thread that delivers them; any thread may set
+// or remove the listener at any time (see ListenerSlot).
 class IAPJniWrapper {
   public:
     static IAPJniWrapper* getInstance();
@@ -26,7 +27,10 @@ class IAPJniWrapper {
     // requests find the wrapper from every thread, not only from Java ones.
     static void onLibraryLoaded(JNIEnv* env);
 
-    // Non-owning; a null pointer empties the slot.
+    // Non-owning; a null pointer empties the slot. Both return only when no
+    // answer on another thread still uses the listener they replaced, so the
+    // game may then destroy it; see ListenerSlot for calls from inside an
+    // answer.
     void setListener(IAPListener* listener);
     void removeListener();
     IAPListener* getListener();
@@ -56,7 +60,7 @@ class IAPJniWrapper {
     IAPJniWrapper(const IAPJniWrapper&) = delete;
     IAPJniWrapper& operator=(const IAPJniWrapper&) = delete;
 
-    IAPListener* listener;
+    ListenerSlot listenerSlot;
 };
 
 }  // namespace velmora

@@ -25,11 +25,21 @@ namespace velmora {
 //     until the call returns; copy what is needed later;
 //   - let an exception escape: it would leave through a Java native method
 //     (the library catches and logs it there, but the answer is lost);
-//   - set, replace or remove the listener while answers may be in delivery:
-//     the listener slot is read without synchronisation.
+//   - destroy its own listener object: the call is still running in it.
 //
-// The listener object must stay valid from setListener until removeListener,
-// or the setListener that replaces it, has returned.
+// Lifetime: the listener object must stay valid from setListener until
+// removeListener, or the setListener that replaces it, has returned. Both
+// may be called on any thread at any time, also while answers are in
+// delivery, and return only when no answer on another thread is still in a
+// call of the listener they took out of the slot: once removeListener has
+// returned, the game may destroy that listener, even while the store's Java
+// threads go on delivering (later answers see no listener and are dropped,
+// or reach the new one). Called from inside a callback, they do not wait for
+// that callback itself, nor for a callback on another thread that is itself
+// inside such a call (the two would wait for each other); destroy a listener
+// only after a removeListener made outside its callbacks. Since they wait for
+// callbacks to return, do not call them while holding a lock that a callback
+// takes.
 class IAPListener {
   public:
     virtual void onGetProducts(int code, const std::string& text,

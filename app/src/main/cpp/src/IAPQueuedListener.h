@@ -22,13 +22,15 @@ namespace velmora {
 //     ...
 //     queued.dispatch();  // each frame, on the game thread
 //     ...
-//     velmora::IAP::removeListener();  // before `queued` is destroyed
+//     velmora::IAP::removeListener();  // then `queued` may be destroyed
 //
 // Ownership: the wrapped listener belongs to the game and must outlive this
 // object; this object must stay registered only while it lives, so remove it
-// from IAP (or replace it) before destroying it, and, as for any listener,
-// only while no answer is in delivery (see IAPListener). Answers still queued
-// when it is destroyed are dropped without reaching the wrapped listener.
+// from IAP (or replace it) before destroying it. Once removeListener has
+// returned no answer is still being copied into it (see IAPListener), so it
+// may be destroyed right away, even while answers go on arriving. Answers
+// still queued when it is destroyed are dropped without reaching the wrapped
+// listener.
 // dispatch() must not run on one thread while another destroys the object.
 //
 // Threads: the four listener operations may be called from any number of

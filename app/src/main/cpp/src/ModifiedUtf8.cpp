@@ -6,6 +6,8 @@ namespace velmora {
 
 namespace {
 
+const char replacementCharacter[3] = {'\xEF', '\xBF', '\xBD'};  // U+FFFD
+
 bool isContinuation(unsigned char byte) {
     return (byte & 0xC0) == 0x80;
 }
@@ -50,6 +52,14 @@ std::string toStandardUtf8(const char* modifiedUtf8, std::size_t length) {
             result.append(modifiedUtf8 + runStart, i - runStart);
             result.append(utf8, sizeof utf8);
             i += 6;
+            runStart = i;
+        } else if (byte == 0xED && (isEncodedSurrogate(text, length, i, 0xA0) ||
+                                    isEncodedSurrogate(text, length, i, 0xB0))) {
+            // A surrogate outside a pair is no character: it is replaced,
+            // as a decoder of standard UTF-8 would replace it.
+            result.append(modifiedUtf8 + runStart, i - runStart);
+            result.append(replacementCharacter, sizeof replacementCharacter);
+            i += 3;
             runStart = i;
         } else {
             ++i;

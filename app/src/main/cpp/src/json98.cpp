@@ -6,10 +6,17 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 namespace json98 {
 
-const Json Json::nul_json;
+// Never destroyed: answers delivered during process exit still read it. Built
+// in static storage rather than on the heap, so that a module unloaded and
+// loaded again (the engine's) leaves no allocation behind each time.
+namespace {
+alignas(Json) unsigned char nulJsonStorage[sizeof(Json)];
+}  // namespace
+const Json& Json::nul_json = *new (nulJsonStorage) Json();
 
 namespace {
 

@@ -117,8 +117,9 @@ class Json {
     // float (non-finite numbers as null), object keys in ascending byte order.
     std::string dump() const;
 
-    // The shared null value handed out for every miss; all zero and empty.
-    static const Json nul_json;
+    // The shared null value handed out for every miss; all zero and empty. It
+    // lives until the process ends: it is never destroyed.
+    static const Json& nul_json;
 
   private:
     friend class JsonBuilder;

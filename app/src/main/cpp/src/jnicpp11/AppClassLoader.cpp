@@ -48,13 +48,41 @@ class LocalRef {
     const jobject value;
 };
 
+// Classes of the java.* packages can only be defined by the VM's own loaders,
+// which FindClass searches from any thread, so the loader would find the very
+// same class at the price of a Java call. The same holds for arrays of them
+// and of primitives. The layer's own lookups of java.lang.String for every
+// text argument take this path.
+bool foundTheSameByFindClass(const std::string& classPath) {
+    std::string::size_type start = classPath.find_first_not_of('[');
+    if (start == std::string::npos) {
+        return false;
+    }
+    if (start > 0) {
+        if (classPath.size() == start + 1) {
+            return true;  // an array of a primitive type
+        }
+        if (classPath[start] != 'L') {
+            return false;
+        }
+        ++start;
+    }
+    return classPath.compare(start, 5, "java/") == 0;
+}
+
 }  // namespace
 
 bool AppClassLoader::rememberLoaderOf(JNIEnv* env, const std::string& classPath) {
     if (env == nullptr) {
         return false;
     }
-    const LocalRef appClass(env, env->FindClass(classPath.c_str()));
+    // FindClass initialises the class it finds, which here would run the
+    // app's static initialiser inside JNI_OnLoad: out of turn, and a deadlock
+    // when another thread is initialising it and waits to load this library.
+    // The class of an array of it is found without that, and reports the
+    // same loader.
+    const std::string arrayPath = "[L" + classPath + ";";
+    const LocalRef appClass(env, env->FindClass(arrayPath.c_str()));
     if (clearedFailure(env) || appClass.get() == nullptr) {
         return false;
     }
@@ -93,7 +121,7 @@ bool AppClassLoader::rememberLoaderOf(JNIEnv* env, const std::string& classPath)
 jclass AppClassLoader::findClass(JNIEnv* env, const std::string& classPath, bool& used) {
     used = false;
     const LoaderAccess* const access = published.load(std::memory_order_acquire);
-    if (env == nullptr || access == nullptr) {
+    if (env == nullptr || access == nullptr || foundTheSameByFindClass(classPath)) {
         return nullptr;
     }
     const LocalRef loader(env, env->NewLocalRef(access->loader));

@@ -19,15 +19,16 @@ namespace jnicpp11 {
 class AppClassLoader {
   public:
     // Remembers the class loader of the class at classPath, looked up on env
-    // (call it from JNI_OnLoad). False, with nothing remembered and no Java
-    // error left pending or printed, when the class or its loader cannot be
-    // had; lookups then use FindClass as before.
+    // (call it from JNI_OnLoad) without initialising it. False, with nothing
+    // remembered and no Java error left pending or printed, when the class or
+    // its loader cannot be had; lookups then use FindClass as before.
     static bool rememberLoaderOf(JNIEnv* env, const std::string& classPath);
 
     // Looks classPath up through the remembered loader, initialising the
     // class as FindClass does: a local reference, or null with the Java error
     // left pending. Sets `used` to false, and returns null with nothing
-    // pending, when no loader is remembered (or it has been collected).
+    // pending, when no loader is remembered (or it has been collected), and
+    // for java.* classes, which FindClass finds the same from any thread.
     static jclass findClass(JNIEnv* env, const std::string& classPath, bool& used);
 };
 

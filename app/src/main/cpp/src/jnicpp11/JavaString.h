@@ -10,8 +10,10 @@
 namespace jnicpp11 {
 
 // A new Java String decoded from the UTF-8 bytes of utf8Text (embedded zero
-// bytes included) by the String(byte[]) constructor; "" through NewStringUTF.
-// A handle holding null on failure or without an environment.
+// bytes included) by the String(byte[], "UTF-8") constructor, whatever the
+// VM's default charset; bytes that are no UTF-8 become U+FFFD, as Java's
+// decoder has them. "" through NewStringUTF. A handle holding null on
+// failure or without an environment.
 JavaObject toJString(const std::string& utf8Text);
 
 // The string's text in JNI's modified UTF-8 (U+0000 as C0 80, characters

@@ -2,74 +2,79 @@
 
 #include <pthread.h>
 
+#include <mutex>
+
 #include "jnicpp11/JniException.h"
 #include "jnicpp11/internal/Portability.h"
 
 namespace jnicpp11 {
 namespace {
 
-JavaVM* vmSlot = nullptr;
-pthread_key_t envKey;
-bool envKeyCreated = false;
+std::atomic<JavaVM*> vmSlot{nullptr};
 
-// Runs on the exiting thread, for threads whose cached environment is set.
+// Per thread, non-null once this layer has attached the thread: only those
+// threads are detached at exit. A thread the game or the VM attached is
+// never detached here.
+pthread_key_t attachedKey;
+bool attachedKeyCreated = false;
+std::once_flag attachedKeyOnce;
+
+// Any non-null value marks a thread as attached by us.
+void* const attachedByUs = &attachedKey;
+
+// Runs on the exiting thread, for threads this layer attached. The game may
+// have detached the thread since; then there is nothing left to do.
 void detachOnExit(void*) {
-    if (JavaVM* vm = Jni::getJvm()) {
+    JavaVM* const vm = Jni::getJvm();
+    void* env = nullptr;
+    if (vm && vm->GetEnv(&env, JNI_VERSION_1_4) == JNI_OK) {
         vm->DetachCurrentThread();
-    }
-}
-
-void cacheEnv(JNIEnv* env) {
-    if (envKeyCreated) {
-        pthread_setspecific(envKey, env);
     }
 }
 
 }  // namespace
 
-JavaVM*& Jni::get() {
+std::atomic<JavaVM*>& Jni::get() {
     return vmSlot;
 }
 
 JavaVM* Jni::getJvm() {
-    return vmSlot;
+    return vmSlot.load(std::memory_order_acquire);
 }
 
 void Jni::setJvm(JavaVM* vm) {
-    vmSlot = vm;
-    envKeyCreated = pthread_key_create(&envKey, detachOnExit) == 0;
-    if (!envKeyCreated) {
-        JniException("No thread key for JNI environments: threads are not attached.").log();
-    }
+    std::call_once(attachedKeyOnce, [] {
+        attachedKeyCreated = pthread_key_create(&attachedKey, detachOnExit) == 0;
+        if (!attachedKeyCreated) {
+            JniException("No thread key for JNI environments: threads are not attached.").log();
+        }
+    });
+    // Publishes the key with the VM: a thread that sees the VM sees the key.
+    vmSlot.store(vm, std::memory_order_release);
 }
 
 JNIEnv* Jni::getEnv() {
-    if (envKeyCreated) {
-        if (void* cached = pthread_getspecific(envKey)) {
-            return static_cast<JNIEnv*>(cached);
-        }
-    }
-    JavaVM* vm = vmSlot;
+    JavaVM* const vm = vmSlot.load(std::memory_order_acquire);
     if (!vm) {
         return nullptr;
     }
+    // Asked on every use, since the game may detach and re-attach its own
+    // threads at any time: a remembered environment could be stale.
     void* found = nullptr;
     const jint status = vm->GetEnv(&found, JNI_VERSION_1_4);
     if (status == JNI_OK) {
-        JNIEnv* env = static_cast<JNIEnv*>(found);
-        cacheEnv(env);
-        return env;
+        return static_cast<JNIEnv*>(found);
     }
     // Without the key nothing would detach the thread at exit, so it is not
     // attached in the first place.
-    if (status != JNI_EDETACHED || !envKeyCreated) {
+    if (status != JNI_EDETACHED || !attachedKeyCreated) {
         return nullptr;
     }
     JNIEnv* env = nullptr;
     if (internal::attachCurrentThread(vm, &env) < 0 || !env) {
         return nullptr;
     }
-    cacheEnv(env);
+    pthread_setspecific(attachedKey, attachedByUs);
     return env;
 }
 

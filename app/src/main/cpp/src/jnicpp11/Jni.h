@@ -3,23 +3,29 @@
 
 #include <jni.h>
 
+#include <atomic>
+
 namespace jnicpp11 {
 
-// Process-wide access to the Java VM. setJvm is called once, from JNI_OnLoad,
-// before anything else of the layer runs; afterwards every thread may call
-// getEnv concurrently. A thread that gets its environment here is attached to
-// the VM if it was not, and is detached when it exits.
+// Process-wide access to the Java VM. setJvm is called from JNI_OnLoad; any
+// thread may call getEnv at any time, also while setJvm runs: it then finds
+// either no VM or the VM with everything it needs. A thread that has no
+// environment when it asks is attached here and detached when it exits; a
+// thread attached by someone else (the VM, the game) is used as it is, never
+// detached here, and may be detached and re-attached by its owner between
+// calls.
 class Jni {
   public:
-    // The VM slot itself.
-    static JavaVM*& get();
+    // The VM slot itself; it orders its reads and writes.
+    static std::atomic<JavaVM*>& get();
     // The installed VM; null before setJvm.
     static JavaVM* getJvm();
-    // Stores the VM and creates the per-thread environment key whose
-    // destructor detaches each thread that cached an environment.
+    // Creates, on its first call, the per-thread key whose destructor
+    // detaches the threads attached here, then publishes the VM.
     static void setJvm(JavaVM* vm);
-    // The calling thread's environment, attaching the thread on first use;
-    // null when none can be had (no VM, or the VM refused).
+    // The calling thread's current environment, from the VM on each call;
+    // attaches the thread when it has none. Null when none can be had (no VM,
+    // or the VM refused).
     static JNIEnv* getEnv();
 };
 

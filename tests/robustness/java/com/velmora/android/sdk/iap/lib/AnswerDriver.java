@@ -2,6 +2,7 @@ package com.velmora.android.sdk.iap.lib;
 
 import java.lang.management.ManagementFactory;
 import java.util.concurrent.CyclicBarrier;
+import java.util.concurrent.atomic.AtomicLong;
 
 /**
  * Delivers answers the way the store's wrapper does, from the calling thread
@@ -46,6 +47,45 @@ public final class AnswerDriver {
         for (Thread thread : running) {
             thread.join();
         }
+    }
+
+    private static volatile boolean answering;
+    private static Thread[] answerers = new Thread[0];
+    private static final AtomicLong answered = new AtomicLong();
+
+    /**
+     * Starts threads Java daemon threads that answer as the store's threads
+     * may, until stopAnswering or the end of the process: thread t cycles
+     * through the codes t * 1000 .. t * 1000 + 999 of deliverMixed, with
+     * answers[c % 4].
+     */
+    public static void startAnswering(int threads, String[] answers) {
+        answering = true;
+        answerers = new Thread[threads];
+        for (int t = 0; t < threads; ++t) {
+            final int first = t * 1000;
+            answerers[t] = new Thread(() -> {
+                for (int i = 0; answering; i = (i + 1) % 1000) {
+                    deliver(first + i, answers[(first + i) % 4]);
+                    answered.incrementAndGet();
+                }
+            }, "answering-" + t);
+            answerers[t].setDaemon(true);
+            answerers[t].start();
+        }
+    }
+
+    /** Stops the answering threads; returns when they have ended. */
+    public static void stopAnswering() throws InterruptedException {
+        answering = false;
+        for (Thread thread : answerers) {
+            thread.join();
+        }
+    }
+
+    /** The answers the answering threads have delivered so far. */
+    public static long answered() {
+        return answered.get();
     }
 
     public static long requests() {
