@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "jnicpp11_test_util.h"
+#include "support/jni_reference_counter.h"
 
 namespace {
 
@@ -11,13 +13,14 @@ using jnicpp11::JavaClass;
 using jnicpp11::Jni;
 using jnicpp11_test::kFixture;
 using jnicpp11_test::kMissingClass;
+using jnicpp11_test::Releaser;
 using jnicpp11_test::StderrCapture;
+using velmora_test::JniReferenceCounts;
 
-// A local reference to java.lang.String's class, deleted with the holder.
+// A local reference to java.lang.String's class, deleted with the guard.
 struct LocalStringClass {
-    JNIEnv* env = Jni::getEnv();
-    jclass cls = env->FindClass("java/lang/String");
-    ~LocalStringClass() { env->DeleteLocalRef(cls); }
+    jnicpp11::LocalRef<jclass> ref{Jni::getEnv(), Jni::getEnv()->FindClass("java/lang/String")};
+    const jclass cls = ref.get();
 };
 
 TEST(JavaClassTest, ResolutionStatesBeforeAndAfterGetJClass) {
@@ -51,6 +54,36 @@ TEST(JavaClassTest, ResolutionStatesBeforeAndAfterGetJClass) {
         EXPECT_EQ(cls.getClassPath(), row.classPath);
         EXPECT_EQ(cls.getTypeSignature(), "L" + std::string(row.classPath) + ";");
         EXPECT_FALSE(Jni::getEnv()->ExceptionCheck());
+    }
+}
+
+// A global reference may be deleted on any thread, and one left behind would
+// pin its class: the last copy deletes it wherever it dies, attaching a
+// native thread for it, which is detached again when it exits.
+TEST(JavaClassTest, LastCopyDeletesTheGlobalReferenceOnAnyThread) {
+    const struct {
+        const char* what;
+        Releaser releaser;
+    } cases[] = {
+        {"its own thread", Releaser::OwnThread},
+        {"a thread the game attached", Releaser::GameAttachedThread},
+        {"a native thread the VM has never seen", Releaser::UnattachedThread},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.what);
+        const int threadsBefore = jnicpp11_test::liveThreadCount();
+        const JniReferenceCounts before = velmora_test::countJniReferences(velmora_test::jvm());
+        ASSERT_TRUE(before.ok()) << before.error;
+        std::unique_ptr<JavaClass> last(new JavaClass(JavaClass::getClass("java/util/ArrayList")));
+        ASSERT_NE(last->getJClass(), nullptr);
+        android_log::LogCapture log;
+        jnicpp11_test::releaseOn(row.releaser, [&] { last.reset(); });
+        EXPECT_TRUE(jnicpp11_test::messages(log, ANDROID_LOG_ERROR).empty());
+
+        const JniReferenceCounts after = velmora_test::countJniReferences(velmora_test::jvm());
+        ASSERT_TRUE(after.ok()) << after.error;
+        EXPECT_EQ(after.globals, before.globals);
+        EXPECT_EQ(jnicpp11_test::liveThreadCount(), threadsBefore);
     }
 }
 

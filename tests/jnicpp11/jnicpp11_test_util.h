@@ -31,6 +31,43 @@ inline void runOnNativeThread(const std::function<void()>& fn) {
     std::thread(fn).join();
 }
 
+// Who lets go of a handle's last copy.
+enum class Releaser {
+    OwnThread,           // the thread that made it
+    UnattachedThread,    // a native thread the VM has never seen
+    GameAttachedThread,  // a thread the game attached itself, and detaches
+};
+
+// Runs release on the thread `who` names and joins it; gives the calling
+// thread's VM status as seen on that thread right after release, without
+// going through the layer (JNI_OK or JNI_EDETACHED).
+inline jint releaseOn(Releaser who, const std::function<void()>& release) {
+    JavaVM* const vm = velmora_test::jvm();
+    const auto statusHere = [vm] {
+        void* env = nullptr;
+        return vm->GetEnv(&env, JNI_VERSION_1_4);
+    };
+    if (who == Releaser::OwnThread) {
+        release();
+        return statusHere();
+    }
+    jint status = JNI_ERR;
+    runOnNativeThread([&] {
+        JNIEnv* own = nullptr;
+        if (who == Releaser::GameAttachedThread &&
+            vm->AttachCurrentThread(reinterpret_cast<void**>(&own), nullptr) != JNI_OK) {
+            ADD_FAILURE() << "AttachCurrentThread failed";
+            return;
+        }
+        release();
+        status = statusHere();
+        if (who == Releaser::GameAttachedThread) {
+            vm->DetachCurrentThread();
+        }
+    });
+    return status;
+}
+
 // Reads a static String field of the fixture through the layer's steps.
 inline std::string fixtureStaticString(const char* field) {
     const jnicpp11::JavaClass fixture = jnicpp11::JavaClass::getClass(kFixture);

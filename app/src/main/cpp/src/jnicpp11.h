@@ -18,6 +18,7 @@
 #include "jnicpp11/JavaString.h"
 #include "jnicpp11/Jni.h"
 #include "jnicpp11/JniException.h"
+#include "jnicpp11/LocalRef.h"
 #include "jnicpp11/MethodSignature.h"
 #include "jnicpp11/TypeSignature.h"
 #include "jnicpp11/internal/TypedCalls.h"
