@@ -1,8 +1,8 @@
 // The JNI binding layer: the Java VM and each thread's environment, handles
 // owning JNI references to classes, objects and object arrays, a scope guard
-// for a local reference (LocalRef), descriptors
-// derived from native types, typed calls and field reads, and the conversion
-// of texts to and from Java Strings. Include this header, not the ones behind
+// for one local reference (LocalRef), descriptors derived from native types,
+// typed calls and field reads, and the conversion of texts to and from Java
+// Strings. Include this header, not the ones behind
 // it: the call templates are defined in jnicpp11/internal/TypedCalls.h.
 //
 // Failures never leave the layer as exceptions: they are reported by null,
