@@ -19,14 +19,15 @@
 #include <vector>
 
 #include "IAP.h"
-#include "allocation_probe.h"
 #include "java_probe.h"
-#include "recording_listener.h"
+#include "support/allocation_injector.h"
 #include "support/jvm_test_environment.h"
+#include "support/recording_listener.h"
 
 namespace {
 
 using velmora::IAP;
+using velmora_test::RecordingListener;
 
 // What the callbacks received, with the context they were given.
 class CallbackRecorder {
@@ -280,7 +281,7 @@ std::string productsJson(int count) {
 long allocationsToDeliver(const std::string& json) {
     const java_probe::LocalString javaText(std::string("success"));
     const java_probe::LocalString javaJson(json);
-    allocation_probe::Scope probe;
+    velmora_test::AllocationInjector probe;
     java_probe::deliver("products", 0, &javaText, &javaJson);
     return probe.count();
 }

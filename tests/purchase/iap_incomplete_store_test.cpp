@@ -12,11 +12,12 @@
 
 #include "IAP.h"
 #include "java_probe.h"
-#include "recording_listener.h"
+#include "support/recording_listener.h"
 
 namespace {
 
 using velmora::IAP;
+using velmora_test::RecordingListener;
 
 TEST(IAPIncompleteStoreTest, EachRequestReturnsNormallyAfterOneDescriptionOfWhatIsMissing) {
     java_probe::loadLibraryFromAnotherAppClass();

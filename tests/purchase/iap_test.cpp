@@ -15,12 +15,13 @@
 #include <vector>
 
 #include "java_probe.h"
-#include "recording_listener.h"
 #include "support/jvm_test_environment.h"
+#include "support/recording_listener.h"
 
 namespace {
 
 using velmora::IAP;
+using velmora_test::RecordingListener;
 
 class IAPTest : public ::testing::Test {
   protected:

@@ -26,13 +26,13 @@
 #include <unistd.h>
 
 #include "IAP.h"
-#include "allocation_probe.h"
 #include "java_probe.h"
 #include "jnicpp11.h"
-#include "recording_listener.h"
 #include "store_answers.h"
+#include "support/allocation_injector.h"
 #include "support/counting_listener.h"
 #include "support/jvm_test_environment.h"
+#include "support/recording_listener.h"
 
 extern "C" {
 JNIEXPORT jint JNICALL JNI_OnLoad(JavaVM* vm, void* reserved);
@@ -55,6 +55,7 @@ namespace {
 
 using android_log::LogLine;
 using velmora::IAP;
+using velmora_test::RecordingListener;
 using Slot = RecordingListener::Slot;
 
 const char* const libraryTag = "VelmoraIAP_Native";
@@ -491,7 +492,7 @@ TEST_F(EntryTest, AnAllocationFailureAnywhereInAnAnswerStopsAtTheBoundary) {
         long allocations = 0;
         {
             SpyEnv spy;
-            allocation_probe::Scope probe;
+            velmora_test::AllocationInjector probe;
             e.call(spy.get(), nullptr, 0, text.get(), json.get());
             allocations = probe.count();
         }
@@ -503,7 +504,8 @@ TEST_F(EntryTest, AnAllocationFailureAnywhereInAnAnswerStopsAtTheBoundary) {
             android_log::LogCapture capture;
             bool failed = false;
             {
-                allocation_probe::Scope probe(failAt);
+                velmora_test::AllocationInjector probe(
+                    velmora_test::AllocationInjector::Mode::FailTheNth, failAt);
                 e.call(spy.get(), nullptr, 0, text.get(), json.get());
                 failed = probe.failed();
             }
