@@ -12,7 +12,7 @@ namespace {
 using jnicpp11::JavaClass;
 using jnicpp11::JavaObject;
 using jnicpp11::Jni;
-using jnicpp11_test::Releaser;
+using velmora_test::Releaser;
 using velmora_test::JniReferenceCounts;
 
 // A new local reference to a Java String; the handle made from it owns it.
@@ -107,15 +107,15 @@ TEST(JavaObjectTest, LastCopyReleasedAwayFromItsThreadLeavesTheReferenceToThatTh
     };
     for (const auto& row : cases) {
         SCOPED_TRACE(row.what);
-        const int threadsBefore = jnicpp11_test::liveThreadCount();
+        const int threadsBefore = velmora_test::liveThreadCount();
         const JniReferenceCounts before = velmora_test::countJniReferences(velmora_test::jvm());
         ASSERT_TRUE(before.ok()) << before.error;
         std::unique_ptr<JavaObject> last(new JavaObject(newText("crossing")));
         const jobject ref = last->getJObject();
         android_log::LogCapture log;
-        EXPECT_EQ(jnicpp11_test::releaseOn(row.releaser, [&] { last.reset(); }),
+        EXPECT_EQ(velmora_test::releaseOn(row.releaser, [&] { last.reset(); }),
                   row.statusAfterRelease);
-        const std::vector<std::string> lines = jnicpp11_test::messages(log, ANDROID_LOG_ERROR);
+        const std::vector<std::string> lines = velmora_test::messages(log, ANDROID_LOG_ERROR);
         EXPECT_EQ(lines.size(), row.deleted ? 0u : 1u);
         for (const std::string& line : lines) {
             EXPECT_NE(line.find("local reference"), std::string::npos) << line;
@@ -124,7 +124,7 @@ TEST(JavaObjectTest, LastCopyReleasedAwayFromItsThreadLeavesTheReferenceToThatTh
         const JniReferenceCounts after = velmora_test::countJniReferences(velmora_test::jvm());
         ASSERT_TRUE(after.ok()) << after.error;
         EXPECT_EQ(after.threadLocals - before.threadLocals, row.deleted ? 0 : 1);
-        EXPECT_EQ(jnicpp11_test::liveThreadCount(), threadsBefore);
+        EXPECT_EQ(velmora_test::liveThreadCount(), threadsBefore);
         if (!row.deleted) {
             // Still the owner's, and still valid here.
             EXPECT_EQ(env->GetObjectRefType(ref), JNILocalRefType);

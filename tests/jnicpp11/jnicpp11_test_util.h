@@ -15,7 +15,7 @@
 #include "jnicpp11.h"
 #include "support/jvm_test_environment.h"
 
-namespace jnicpp11_test {
+namespace velmora_test {
 
 constexpr const char* kFixture = "com/velmora/jnitest/Fixture";
 constexpr const char* kMissingClass = "com/velmora/jnitest/Missing";
@@ -153,4 +153,4 @@ inline std::vector<std::string> messages(const android_log::LogCapture& capture,
     return found;
 }
 
-}  // namespace jnicpp11_test
+}  // namespace velmora_test

@@ -25,6 +25,7 @@ using velmora::IAP;
 using velmora::IAPJniWrapper;
 using velmora_test::RecordingListener;
 using Slot = RecordingListener::Slot;
+namespace store_answers = velmora_test::store_answers;
 
 using Handler = void (IAPJniWrapper::*)(int, const std::string&, const std::string&);
 

@@ -4,7 +4,7 @@
 
 #include "support/jvm_test_environment.h"
 
-namespace java_probe {
+namespace velmora_test {
 
 namespace {
 
@@ -215,4 +215,4 @@ std::size_t occurrences(const std::string& text, const std::string& part) {
     return count;
 }
 
-}  // namespace java_probe
+}  // namespace velmora_test

@@ -15,7 +15,7 @@
 
 #include "jnicpp11/LocalRef.h"
 
-namespace java_probe {
+namespace velmora_test {
 
 // The calling thread's environment; the thread must be attached.
 JNIEnv* env();
@@ -57,4 +57,4 @@ std::string captureErr(const std::function<void()>& run);
 
 std::size_t occurrences(const std::string& text, const std::string& part);
 
-}  // namespace java_probe
+}  // namespace velmora_test
