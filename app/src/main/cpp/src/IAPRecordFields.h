@@ -1,4 +1,5 @@
 #pragma once
+// IWYU pragma: private, include "IAPRecords.h"
 
 // The conversions of the records' fields and the tables made from the lists
 // of IAPRecordLists.h: one row per field with its key and its conversion. The

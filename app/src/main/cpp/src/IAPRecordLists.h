@@ -1,4 +1,5 @@
 #pragma once
+// IWYU pragma: private, include "IAPRecords.h"
 
 // The one description of the store's records. For each record: its fields in
 // order, each named after the JSON key it is read from, and the conversion

@@ -1,4 +1,5 @@
 #pragma once
+// IWYU pragma: private
 
 // json98's number conversions, independent of the locale and of the C
 // runtime's conversion of out-of-range values. Internal: for json98 and the
