@@ -107,8 +107,9 @@ void expectListLikeTheTree(const AnswerCase& c) {
     const std::vector<Record> tree = velmora::recordsFromTree<Record>(c.text);
     std::vector<Record> onePass;
     EXPECT_EQ(velmora::recordsInOnePass(c.text, onePass), c.readInOnePass);
-    if (c.readInOnePass)
+    if (c.readInOnePass) {
         EXPECT_EQ(fieldsOf(onePass), fieldsOf(tree));
+    }
     EXPECT_EQ(fieldsOf(velmora::recordsFromAnswer<Record>(c.text)), fieldsOf(tree));
 }
 
@@ -122,8 +123,9 @@ TEST(AnswerRecordsTest, OnePassGivesTheTreesRecordsOrLeavesTheAnswerToIt) {
         const PurchaseVo tree = velmora::purchaseFromTree(c.text);
         PurchaseVo onePass(Json::nul_json);
         EXPECT_EQ(velmora::purchaseInOnePass(c.text, onePass), c.readInOnePass);
-        if (c.readInOnePass)
+        if (c.readInOnePass) {
             EXPECT_EQ(fieldsOf(onePass), fieldsOf(tree));
+        }
         EXPECT_EQ(fieldsOf(velmora::purchaseFromAnswer(c.text)), fieldsOf(tree));
     }
 }
