@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <limits>
 #include <map>
 #include <string>
 #include <tuple>
@@ -19,6 +20,7 @@
 #include <rapidjson/document.h>
 #include <nlohmann/json.hpp>
 
+#include "IAPAnswerRecords.h"
 #include "IAPJniWrapper.h"
 #include "IAPListener.h"
 #include "IAPRecords.h"
@@ -45,20 +47,32 @@ struct PlainProduct : PlainBase {
 
 struct PlainOwned : PlainBase {
     std::string mPaymentId, mPurchaseId;
-    long mPurchaseDate = 0;
+    std::int64_t mPurchaseDate = 0;
     std::string mPassThroughParam;
-    long mSubscriptionEndDate = 0;
+    std::int64_t mSubscriptionEndDate = 0;
 };
 
 struct PlainPurchase : PlainBase {
     std::string mPaymentId, mPurchaseId;
-    long mPurchaseDate = 0;
+    std::int64_t mPurchaseDate = 0;
     std::string mVerifyUrl, mPassThroughParam, mItemImageUrl, mItemDownloadUrl, mReserved1,
         mReserved2;
 };
 
-long truncated(double d) {
-    return d > -2147483649.0 && d < 2147483648.0 ? static_cast<long>(d) : -2147483647L - 1;
+double textBlocks(const std::string& text, std::size_t inlineCapacity) {
+    return text.size() > inlineCapacity ? 1 : 0;
+}
+
+template <typename Other>
+double textBlocks(const Other&, std::size_t) {
+    return 0;
+}
+
+// Toward zero at 64 bits; NaN and out of range give the smallest value.
+std::int64_t truncated(double d) {
+    return d >= -9223372036854775808.0 && d < 9223372036854775808.0
+               ? static_cast<std::int64_t>(d)
+               : std::numeric_limits<std::int64_t>::min();
 }
 
 // Field readers over one object of a peer's DOM: Reader::text / number.
@@ -264,8 +278,7 @@ bool same(const velmora::OwnedProductVo& a, const PlainOwned& b) {
     return sameBase(a, b) &&
            std::tie(a.mPaymentId, a.mPurchaseId, a.mPassThroughParam) ==
                std::tie(b.mPaymentId, b.mPurchaseId, b.mPassThroughParam) &&
-           truncated(a.mPurchaseDate) == b.mPurchaseDate &&
-           truncated(a.mSubscriptionEndDate) == b.mSubscriptionEndDate;
+           a.mPurchaseDate == b.mPurchaseDate && a.mSubscriptionEndDate == b.mSubscriptionEndDate;
 }
 
 bool same(const velmora::PurchaseVo& a, const PlainPurchase& b) {
@@ -274,7 +287,7 @@ bool same(const velmora::PurchaseVo& a, const PlainPurchase& b) {
                     a.mItemDownloadUrl, a.mReserved1, a.mReserved2) ==
                std::tie(b.mPaymentId, b.mPurchaseId, b.mVerifyUrl, b.mPassThroughParam,
                         b.mItemImageUrl, b.mItemDownloadUrl, b.mReserved1, b.mReserved2) &&
-           truncated(a.mPurchaseDate) == b.mPurchaseDate;
+           a.mPurchaseDate == b.mPurchaseDate;
 }
 
 template <typename Ours, typename Theirs>
@@ -347,18 +360,48 @@ void measure(benchmark::State& state, const std::string& text, Run run) {
 
 using Handler = void (velmora::IAPJniWrapper::*)(int, const std::string&, const std::string&);
 
+// The heap blocks the records' own strings need: one per text longer than a
+// string holds inline. Nothing builds records with fewer.
+template <typename Record>
+double stringBlocksOf(const std::vector<Record>& records) {
+    const std::size_t inlineCapacity = std::string().capacity();
+    double blocks = 0;
+    for (const Record& record : records) {
+        velmora::visitFields(record, [&](const char*, const auto& field, auto) {
+            blocks += textBlocks(field, inlineCapacity);
+        });
+    }
+    return blocks;
+}
+
 // Benchmarks are named shape/library/count, which the plot script reads.
 std::string nameOf(const char* shape, const char* library, std::size_t count) {
     return std::string(shape) + "/" + library + "/" + std::to_string(count);
 }
 
-void registerBridge(const char* shape, Handler handler, std::size_t count,
-                    const std::string& text) {
+void registerBridge(const char* shape, Handler handler, std::size_t count, const std::string& text,
+                    double stringBlocks) {
     benchmark::RegisterBenchmark(
-        nameOf(shape, "json98", count).c_str(), [handler, &text](benchmark::State& state) {
+        nameOf(shape, "json98", count).c_str(),
+        [handler, &text, stringBlocks](benchmark::State& state) {
             velmora::IAPJniWrapper* const bridge = velmora::IAPJniWrapper::getInstance();
             const std::string first = "ok";
             measure(state, text, [&] { (bridge->*handler)(0, first, text); });
+            state.counters["string_blocks"] = stringBlocks;
+        });
+}
+
+// The tree path alone (Json::parse and one record per element), which the
+// bridge takes only for answers that do not parse cleanly: where the time
+// went before the one-pass path.
+template <typename Record>
+void registerTreePath(const char* shape, std::size_t count, const std::string& text) {
+    benchmark::RegisterBenchmark(
+        nameOf(shape, "json98-tree", count).c_str(), [&text](benchmark::State& state) {
+            measure(state, text, [&text] {
+                const std::vector<Record> records = velmora::recordsFromTree<Record>(text);
+                benchmark::DoNotOptimize(records.data());
+            });
         });
 }
 
@@ -431,15 +474,20 @@ int main(int argc, char** argv) {
     velmora::IAPJniWrapper::getInstance()->setListener(&listener);
 
     for (const auto& entry : products) {
-        registerBridge("products", &velmora::IAPJniWrapper::onGetProducts, entry.first,
-                       entry.second);
+        registerBridge(
+            "products", &velmora::IAPJniWrapper::onGetProducts, entry.first, entry.second,
+            stringBlocksOf(velmora::recordsFromAnswer<velmora::ProductVo>(entry.second)));
+        registerTreePath<velmora::ProductVo>("products", entry.first, entry.second);
         registerList<RapidPath, PlainProduct>("products", "rapidjson", entry.first, entry.second);
         registerList<NlohmannPath, PlainProduct>("products", "nlohmann", entry.first, entry.second);
     }
-    registerBridge("owned", &velmora::IAPJniWrapper::onGetOwnedProducts, 10, owned);
+    registerBridge("owned", &velmora::IAPJniWrapper::onGetOwnedProducts, 10, owned,
+                   stringBlocksOf(velmora::recordsFromAnswer<velmora::OwnedProductVo>(owned)));
     registerList<RapidPath, PlainOwned>("owned", "rapidjson", 10, owned);
     registerList<NlohmannPath, PlainOwned>("owned", "nlohmann", 10, owned);
-    registerBridge("payment", &velmora::IAPJniWrapper::onPayment, 1, payment);
+    registerBridge(
+        "payment", &velmora::IAPJniWrapper::onPayment, 1, payment,
+        stringBlocksOf(std::vector<velmora::PurchaseVo>(1, velmora::purchaseFromAnswer(payment))));
     registerOne<RapidPath, PlainPurchase>("payment", "rapidjson", payment);
     registerOne<NlohmannPath, PlainPurchase>("payment", "nlohmann", payment);
     for (const auto& entry : products) {

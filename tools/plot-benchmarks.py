@@ -66,9 +66,10 @@ def mbps(row):
 def answers_table(m):
     lines = [
         "| Answer | Items | Bytes | json98 MB/s | RapidJSON MB/s | nlohmann MB/s "
-        "| json98 time / RapidJSON | json98 time / nlohmann | json98 allocations "
+        "| json98 time / RapidJSON | json98 time / nlohmann | json98 tree path / RapidJSON "
+        "| json98 allocations (records' string blocks) "
         "| Allocated B per input B (json98 / RapidJSON / nlohmann) |",
-        "|---|---:|---:|---:|---:|---:|---:|---:|---:|---|",
+        "|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---|",
     ]
     keys = sorted({tuple(n.split("/")[0:3:2]) for n in m if n.split("/")[1] == "json98"},
                   key=lambda k: (["products", "owned", "payment", "parse"].index(k[0])
@@ -80,9 +81,13 @@ def answers_table(m):
         if not ours or not all(peers):
             continue
         label = {"parse": "parse only (product list)"}.get(shape, shape)
-        lines.append("| %s | %s | %d | %.1f | %.1f | %.1f | %.2f | %.2f | %d | %.1f / %.1f / %.1f |" % (
+        tree = m.get("%s/json98-tree/%s" % (shape, count))
+        blocks = ours.get("string_blocks")
+        lines.append("| %s | %s | %d | %.1f | %.1f | %.1f | %.2f | %.2f | %s | %d%s | %.1f / %.1f / %.1f |" % (
             label, count, ours.get("input_bytes", 0), mbps(ours), mbps(peers[0]), mbps(peers[1]),
-            ours["ns"] / peers[0]["ns"], ours["ns"] / peers[1]["ns"], round(ours.get("allocs", 0)),
+            ours["ns"] / peers[0]["ns"], ours["ns"] / peers[1]["ns"],
+            "%.2f" % (tree["ns"] / peers[0]["ns"]) if tree else "-", round(ours.get("allocs", 0)),
+            " (%d)" % round(blocks) if blocks is not None else "",
             ours.get("alloc_bytes_per_byte", 0), peers[0].get("alloc_bytes_per_byte", 0),
             peers[1].get("alloc_bytes_per_byte", 0)))
     return lines
@@ -100,12 +105,17 @@ def targets(m):
               and m["products/json98/%d" % n]["ns"] >= m["products/nlohmann/%d" % n]["ns"]]
     lines.append("- Faster than nlohmann/json at every size: %s." % (
         "met" if not slower else "missed at %s products" % ", ".join(map(str, slower))))
-    for n in (100, 1000):
+    ratios = []
+    for n in (10, 100, 1000):
         ours, rapid = m.get("products/json98/%d" % n), m.get("products/rapidjson/%d" % n)
         if ours and rapid:
-            ratio = ours["ns"] / rapid["ns"]
-            lines.append("- Within 2x of RapidJSON at %d products: %s (%.2fx)." % (
-                n, "met" if ratio <= 2.0 else "missed", ratio))
+            ratios.append((n, ours["ns"] / rapid["ns"]))
+    if ratios:
+        worst = max(r for _, r in ratios)
+        lines.append("- At most RapidJSON's time at 10, 100 and 1000 products: %s; goal 0.67: %s "
+                     "(%s)." % ("met" if worst <= 1.0 else "missed",
+                                "met" if worst <= 0.67 else "missed",
+                                ", ".join("%.2f at %d" % (r, n) for n, r in ratios)))
     sizes = [n for n in (10, 100, 1000) if per_byte(m, "json98", n)]
     if 10 in sizes and len(sizes) > 1:
         base = per_byte(m, "json98", 10)
@@ -120,6 +130,11 @@ def targets(m):
             flat = max(allocs) / allocs[0] <= 1.25 and min(allocs) / allocs[0] >= 0.75
             lines.append("- Allocated bytes per input byte from 10 to 1000 products: %s (%s)." % (
                 "flat within 25%" if flat else "not flat", " / ".join("%.1f" % a for a in allocs)))
+        rows = [(n, m["products/json98/%d" % n]) for n in sizes]
+        if all(r.get("string_blocks") for _, r in rows):
+            lines.append("- Allocations per product against the records' own string blocks: %s." % (
+                ", ".join("%.3f / %.3f at %d" % (r["allocs"] / n, r["string_blocks"] / n, n)
+                          for n, r in rows)))
     return lines
 
 
@@ -184,8 +199,11 @@ def plot(path, m):
     jni = [j for j in jni if j[1] and j[2]]
     panels = 3 if jni else 2
     fig, axes = plt.subplots(1, panels, figsize=(5.2 * panels, 4.2))
-    styles = {"json98": "o-", "rapidjson": "s--", "nlohmann": "^:"}
-    for lib in ("json98",) + PEERS:
+    styles = {"json98": "o-", "json98-tree": "x-.", "rapidjson": "s--", "nlohmann": "^:"}
+    libs = ("json98",) + PEERS
+    if all("products/json98-tree/%d" % n in m for n in sizes):
+        libs += ("json98-tree",)
+    for lib in libs:
         axes[0].plot(sizes, [mbps(m["products/%s/%d" % (lib, n)]) for n in sizes],
                      styles[lib], label=lib)
         axes[1].plot(sizes, [m["products/%s/%d" % (lib, n)].get("alloc_bytes_per_byte", 0)

@@ -11,7 +11,7 @@ seconds="${1:-${FUZZ_SECONDS:-30}}"
 build_dir="${BUILD_DIR:-build/fuzz}"
 work_dir="fuzz/corpus-work"
 jobs="${JOBS:-$(velmora_jobs)}"
-targets=(json98_parse_fuzz base64_fuzz records_fuzz)
+targets=(json98_parse_fuzz base64_fuzz records_fuzz answers_differential_fuzz)
 
 case "$seconds" in
 '' | *[!0-9]*)
@@ -45,7 +45,9 @@ for target in "${targets[@]}"; do
     mkdir -p "$work_dir/$target" "$work_dir/artifacts"
     cp -R "fuzz/corpus/$target/." "$work_dir/$target/"
     # The store answers are the parser's most realistic seeds as well.
-    [ "$target" = json98_parse_fuzz ] && cp -R fuzz/corpus/records_fuzz/. "$work_dir/$target/"
+    case "$target" in
+    json98_parse_fuzz | answers_differential_fuzz) cp -R fuzz/corpus/records_fuzz/. "$work_dir/$target/" ;;
+    esac
     dict=()
     [ "$target" != base64_fuzz ] && dict=("-dict=fuzz/json.dict")
 

@@ -1,5 +1,5 @@
 // The engine-form records as the Windows x64 module builds them: `long` has 32
-// bits, yet the millisecond dates keep all 64; and TCHAR has 16, so
+// bits, but the date fields are 64-bit and keep whole milliseconds, and TCHAR has 16, so
 // characters outside the Basic Multilingual Plane become surrogate pairs in
 // their FStrings and UTF-8 again on the way out.
 
@@ -33,17 +33,21 @@ struct DateCase {
     std::int64_t expected;
 };
 
-TEST(Win64RecordsTest, DatesKeepSixtyFourBitsUnderAThirtyTwoBitLong) {
+TEST(Win64RecordsTest, DateFieldsTakeTheSixtyFourBitConversionDespiteThirtyTwoBitLong) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const DateCase cases[] = {
         {"12.9", Json(12.9), 12},
         {"-3.7", Json(-3.7), -3},
-        {"just above the largest long", Json(2147483648.0), 2147483648LL},
-        {"just below the smallest long", Json(-2147483649.0), -2147483649LL},
-        {"parsed milliseconds", Json::parse("1797854393638"), 1797854393638LL},
+        {"largest long", Json(2147483647.0), 2147483647},
+        {"smallest long", Json(-2147483648.0), -2147483648LL},
+        {"just above long", Json(2147483648.0), 2147483648LL},
+        {"3e10", Json(3e10), 30000000000LL},
+        {"-3e10", Json(-3e10), -30000000000LL},
+        {"smallest int64", Json(-9223372036854775808.0), kInt64Min},
         {"2^63", Json(9223372036854775808.0), kInt64Min},
-        {"1e300", Json(1e300), kInt64Min},
         {"NaN", Json(nan), kInt64Min},
+        {"parsed milliseconds", Json::parse("1734567890123"), 1734567890123LL},
+        {"parsed milliseconds of 2026", Json::parse("1797854393638"), 1797854393638LL},
     };
     for (const DateCase& c : cases) {
         SCOPED_TRACE(c.name);

@@ -4,7 +4,8 @@
 // Android library's tree unchanged. The plug-in folder carries that tree beside
 // Source/ (see docs/engine-plugin.md); Private/SharedJson98.cpp and
 // Private/SharedBase64.cpp bring the two units into the module, because the
-// engine compiles only the files under the module's own folder.
+// engine compiles only the files under the module's own folder. The records'
+// lists and conversions (IAPRecordLists.h, IAPRecordFields.h) are headers.
 //
 // On Android the module purchases through libVelmoraIAP.so: it links the
 // prebuilt library of each ABI from Libraries/Android/<abi>/ (the NDK build of
@@ -34,7 +35,9 @@ public class VelmoraIAP : ModuleRules
 
         string PluginDir = Path.GetFullPath(Path.Combine(ModuleDirectory, "..", ".."));
         string SharedSourceDir = Path.Combine(PluginDir, "app", "src", "main", "cpp", "src");
-        PrivateIncludePaths.Add(SharedSourceDir);
+        // Public: the records' header declares their members from the shared
+        // lists (IAPRecordLists.h).
+        PublicIncludePaths.Add(SharedSourceDir);
 
         // VelmoraIAPVersion.h, which the CMake builds generate, written from
         // the same version file and template into the plug-in's Intermediate/.

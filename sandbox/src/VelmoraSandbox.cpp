@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "jnicpp11/LocalRef.h"
+
 namespace velmora {
 namespace sandbox {
 
@@ -10,30 +12,7 @@ namespace {
 const char* const wrapperClass = "com.velmora.android.sdk.iap.lib.VelmoraIAPWrapper";
 const char* const controlClass = "com.velmora.android.sdk.iap.lib.SandboxControl";
 
-// Owns one JNI local reference of the creating thread.
-template <typename Ref>
-class LocalRef {
-  public:
-    LocalRef(JNIEnv* jniEnv, Ref ref) : env(jniEnv), value(ref) {}
-    ~LocalRef() {
-        if (value != nullptr) {
-            env->DeleteLocalRef(value);
-        }
-    }
-    LocalRef(const LocalRef&) = delete;
-    LocalRef& operator=(const LocalRef&) = delete;
-
-    Ref get() const { return value; }
-    Ref release() {
-        Ref ref = value;
-        value = nullptr;
-        return ref;
-    }
-
-  private:
-    JNIEnv* const env;
-    Ref value;
-};
+using jnicpp11::LocalRef;
 
 // The pending Java exception as text ("class: message", with its causes),
 // cleared; empty when none is pending.

@@ -19,9 +19,9 @@ using CoreStandIn::FLogLine;
 using CoreStandIn::FScopedLogCapture;
 using velmora::IAPJniWrapper;
 
-using engine_test::kCategory;
-using engine_test::kWarning;
-using engine_test::MockListener;
+using velmora_test::kCategory;
+using velmora_test::kWarning;
+using velmora_test::MockListener;
 
 using Handler = void (IAPJniWrapper::*)(int, const std::string&, const std::string&);
 

@@ -25,9 +25,9 @@ using CoreStandIn::FLogLine;
 using CoreStandIn::FScopedLogCapture;
 using velmora::IAP;
 
-using engine_test::kCategory;
-using engine_test::kWarning;
-using engine_test::MockListener;
+using velmora_test::kCategory;
+using velmora_test::kWarning;
+using velmora_test::MockListener;
 
 struct Request {
     const char* name;

@@ -11,7 +11,7 @@
 #include "CoreMinimal.h"
 #include "VelmoraIAPListener.h"
 
-namespace engine_test {
+namespace velmora_test {
 
 const TCHAR* const kCategory = TEXT("VelmoraIAP_Native");
 const TCHAR* const kWarning = TEXT("Velmora IAP is not supported on this platform\n");
@@ -27,4 +27,4 @@ class MockListener : public velmora::IAPListener {
                 (int, const std::string&, const std::vector<velmora::ConsumeVo>&), (override));
 };
 
-}  // namespace engine_test
+}  // namespace velmora_test

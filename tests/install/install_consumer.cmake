@@ -25,6 +25,37 @@ endfunction()
 
 step("install" ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix} --config ${CONFIG})
 
+# Only the public interface is installed: every installed header is one a
+# game includes (below) or one that another installed header includes, and
+# every header they include is there. A header only the library's own
+# sources use (ModifiedUtf8.h, IAPRecordKeys.h, ...) fails the first check.
+set(include_root ${prefix}/include/velmora)
+set(entry_headers IAP.h IAPQueuedListener.h IAPCInterface.h IAPJniWrapper.h json98.h base64.h
+    jnicpp11.h VelmoraIAPVersion.h VelmoraSandbox.h)
+file(GLOB_RECURSE installed_headers RELATIVE ${include_root} ${include_root}/*.h)
+if(NOT installed_headers)
+    message(FATAL_ERROR "no headers under ${include_root}")
+endif()
+set(included "")
+foreach(header ${installed_headers})
+    file(STRINGS ${include_root}/${header} lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
+    foreach(line ${lines})
+        string(REGEX REPLACE "^[^\"]*\"([^\"]+)\".*" "\\1" name "${line}")
+        if(NOT EXISTS ${include_root}/${name})
+            message(FATAL_ERROR "installed ${header} includes ${name}, which is not installed")
+        endif()
+        list(APPEND included ${name})
+    endforeach()
+endforeach()
+foreach(header ${installed_headers})
+    list(FIND entry_headers ${header} entry)
+    list(FIND included ${header} reached)
+    if(entry EQUAL -1 AND reached EQUAL -1)
+        message(FATAL_ERROR "${header} is installed, but no public header includes it")
+    endif()
+endforeach()
+message(STATUS "installed headers: only the public interface")
+
 # The package must stand alone: no path of the tree it came from, nor of the
 # JDK it was built with (the consumer's own is found again).
 file(GLOB package_files ${prefix}/lib*/cmake/VelmoraIAP/*.cmake)

@@ -16,8 +16,8 @@ namespace {
 using jnicpp11::AppClassLoader;
 using jnicpp11::Jni;
 using jnicpp11::env_util::findClass;
-using jnicpp11_test::kFixture;
-using jnicpp11_test::StderrCapture;
+using velmora_test::kFixture;
+using velmora_test::StderrCapture;
 
 bool plainFindClassFinds(JNIEnv* env, const char* path) {
     const jclass found = env->FindClass(path);
@@ -40,9 +40,9 @@ TEST(AppClassLoaderTest, ANativeThreadFindsAppAndSystemClassesThroughTheRemember
         {"[Ljava/lang/String;", true},
         {"[Lcom/velmora/jnitest/Fixture;", true},
         {"[I", true},
-        {jnicpp11_test::kMissingClass, false},
+        {velmora_test::kMissingClass, false},
     };
-    jnicpp11_test::runOnNativeThread([&rows] {
+    velmora_test::runOnNativeThread([&rows] {
         JNIEnv* env = Jni::getEnv();
         ASSERT_NE(env, nullptr);
         EXPECT_FALSE(plainFindClassFinds(env, kFixture)) << "the control must fail";
@@ -52,7 +52,7 @@ TEST(AppClassLoaderTest, ANativeThreadFindsAppAndSystemClassesThroughTheRemember
             const jclass found = findClass(env, row.path);
             EXPECT_EQ(found != nullptr, row.found);
             EXPECT_FALSE(env->ExceptionCheck());
-            EXPECT_EQ(err.count(jnicpp11_test::kMissingClassError), row.found ? 0 : 1);
+            EXPECT_EQ(err.count(velmora_test::kMissingClassError), row.found ? 0 : 1);
             if (found != nullptr) {
                 EXPECT_EQ(env->GetObjectRefType(found), JNILocalRefType);
                 env->DeleteLocalRef(found);
@@ -69,7 +69,7 @@ TEST(AppClassLoaderTest, RememberingWhatHasNoLoaderFailsQuietlyAndKeepsTheOneRem
         const char* path;
     } rows[] = {
         {"no environment", nullptr, kFixture},
-        {"no such class", env, jnicpp11_test::kMissingClass},
+        {"no such class", env, velmora_test::kMissingClass},
         {"a class of the boot loader", env, "java/lang/String"},
     };
     for (const auto& row : rows) {
@@ -79,7 +79,7 @@ TEST(AppClassLoaderTest, RememberingWhatHasNoLoaderFailsQuietlyAndKeepsTheOneRem
         EXPECT_FALSE(env->ExceptionCheck());
         EXPECT_EQ(err.text(), "");
     }
-    jnicpp11_test::runOnNativeThread([] {
+    velmora_test::runOnNativeThread([] {
         const jnicpp11::JavaClass fixture = jnicpp11::JavaClass::getClass(kFixture);
         EXPECT_TRUE(fixture);
     });

@@ -11,8 +11,8 @@ using jnicpp11::Jni;
 using jnicpp11::env_util::findClass;
 using jnicpp11::env_util::getFieldId;
 using jnicpp11::env_util::getMethodId;
-using jnicpp11_test::kFixture;
-using jnicpp11_test::StderrCapture;
+using velmora_test::kFixture;
+using velmora_test::StderrCapture;
 
 TEST(EnvUtilTest, FindClassGivesALocalReferenceOrNullWithTheErrorCleared) {
     JNIEnv* env = Jni::getEnv();
@@ -22,9 +22,9 @@ TEST(EnvUtilTest, FindClassGivesALocalReferenceOrNullWithTheErrorCleared) {
     env->DeleteLocalRef(found);
 
     StderrCapture err;
-    EXPECT_EQ(findClass(env, jnicpp11_test::kMissingClass), nullptr);
+    EXPECT_EQ(findClass(env, velmora_test::kMissingClass), nullptr);
     EXPECT_FALSE(env->ExceptionCheck());
-    EXPECT_EQ(err.count(jnicpp11_test::kMissingClassError), 1);
+    EXPECT_EQ(err.count(velmora_test::kMissingClassError), 1);
     EXPECT_EQ(findClass(nullptr, "java/lang/String"), nullptr);
 }
 
@@ -60,14 +60,14 @@ TEST(EnvUtilTest, MemberLookupFindsOrLogsItsFailureText) {
                                       : getFieldId(env, fixture.getJClass(), row.name,
                                                    row.descriptor, row.isStatic) != nullptr;
         EXPECT_FALSE(env->ExceptionCheck());
-        const std::vector<std::string> errors = jnicpp11_test::messages(log, ANDROID_LOG_ERROR);
+        const std::vector<std::string> errors = velmora_test::messages(log, ANDROID_LOG_ERROR);
         if (row.notFound) {
             EXPECT_FALSE(found);
             EXPECT_EQ(errors, std::vector<std::string>{row.notFound});
             const std::string printed = err.text();
             const std::string javaError =
                 row.method ? "java.lang.NoSuchMethodError: " : "java.lang.NoSuchFieldError: ";
-            EXPECT_EQ(jnicpp11_test::countOf(printed, javaError), 1);
+            EXPECT_EQ(velmora_test::countOf(printed, javaError), 1);
             // The failure text comes first, then the VM's description of its error.
             EXPECT_LT(printed.find(std::string("E/JniCpp11: ") + row.notFound),
                       printed.find(javaError))
@@ -85,7 +85,7 @@ TEST(EnvUtilTest, LookupWithoutAClassCallsNoJni) {
     EXPECT_EQ(getMethodId(env, nullptr, "run", "()V", true), nullptr);
     EXPECT_EQ(getFieldId(nullptr, nullptr, "value", "I", false), nullptr);
     EXPECT_FALSE(env->ExceptionCheck());
-    EXPECT_EQ(jnicpp11_test::messages(log, ANDROID_LOG_ERROR),
+    EXPECT_EQ(velmora_test::messages(log, ANDROID_LOG_ERROR),
               (std::vector<std::string>{"Method `run` for `()V` not found.",
                                         "Field `value` for `I` not found."}));
 }

@@ -33,7 +33,7 @@ TEST(JavaArrayTest, TypeSignatureComesFromTheElementClassPath) {
 }
 
 TEST(JavaArrayTest, ArrayResultOwnsTheArrayAndKnowsItsRunTimeClass) {
-    const JavaObject instance = JavaClass::getClass(jnicpp11_test::kFixture).newObject();
+    const JavaObject instance = JavaClass::getClass(velmora_test::kFixture).newObject();
     const JavaArray<JavaObject> array =
         instance.call("instanceArray", JavaArray<JavaObject>::null("java/lang/String"));
     ASSERT_TRUE(array);

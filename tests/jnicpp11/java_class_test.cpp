@@ -1,23 +1,26 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "jnicpp11_test_util.h"
+#include "support/jni_reference_counter.h"
 
 namespace {
 
 using jnicpp11::JavaClass;
 using jnicpp11::Jni;
-using jnicpp11_test::kFixture;
-using jnicpp11_test::kMissingClass;
-using jnicpp11_test::StderrCapture;
+using velmora_test::kFixture;
+using velmora_test::kMissingClass;
+using velmora_test::Releaser;
+using velmora_test::StderrCapture;
+using velmora_test::JniReferenceCounts;
 
-// A local reference to java.lang.String's class, deleted with the holder.
+// A local reference to java.lang.String's class, deleted with the guard.
 struct LocalStringClass {
-    JNIEnv* env = Jni::getEnv();
-    jclass cls = env->FindClass("java/lang/String");
-    ~LocalStringClass() { env->DeleteLocalRef(cls); }
+    jnicpp11::LocalRef<jclass> ref{Jni::getEnv(), Jni::getEnv()->FindClass("java/lang/String")};
+    const jclass cls = ref.get();
 };
 
 TEST(JavaClassTest, ResolutionStatesBeforeAndAfterGetJClass) {
@@ -54,6 +57,36 @@ TEST(JavaClassTest, ResolutionStatesBeforeAndAfterGetJClass) {
     }
 }
 
+// A global reference may be deleted on any thread, and one left behind would
+// pin its class: the last copy deletes it wherever it dies, attaching a
+// native thread for it, which is detached again when it exits.
+TEST(JavaClassTest, LastCopyDeletesTheGlobalReferenceOnAnyThread) {
+    const struct {
+        const char* what;
+        Releaser releaser;
+    } cases[] = {
+        {"its own thread", Releaser::OwnThread},
+        {"a thread the game attached", Releaser::GameAttachedThread},
+        {"a native thread the VM has never seen", Releaser::UnattachedThread},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.what);
+        const int threadsBefore = velmora_test::liveThreadCount();
+        const JniReferenceCounts before = velmora_test::countJniReferences(velmora_test::jvm());
+        ASSERT_TRUE(before.ok()) << before.error;
+        std::unique_ptr<JavaClass> last(new JavaClass(JavaClass::getClass("java/util/ArrayList")));
+        ASSERT_NE(last->getJClass(), nullptr);
+        android_log::LogCapture log;
+        velmora_test::releaseOn(row.releaser, [&] { last.reset(); });
+        EXPECT_TRUE(velmora_test::messages(log, ANDROID_LOG_ERROR).empty());
+
+        const JniReferenceCounts after = velmora_test::countJniReferences(velmora_test::jvm());
+        ASSERT_TRUE(after.ok()) << after.error;
+        EXPECT_EQ(after.globals, before.globals);
+        EXPECT_EQ(velmora_test::liveThreadCount(), threadsBefore);
+    }
+}
+
 TEST(JavaClassTest, UnresolvedNamedClassRepeatsTheLookupEachTime) {
     StderrCapture err;
     const JavaClass cls = JavaClass::getClass(kMissingClass);
@@ -61,7 +94,7 @@ TEST(JavaClassTest, UnresolvedNamedClassRepeatsTheLookupEachTime) {
     EXPECT_EQ(cls.getJClass(), nullptr);
     EXPECT_EQ(cls.checkAndGetEnv(), Jni::getEnv());
     EXPECT_FALSE(cls);
-    EXPECT_EQ(err.count(jnicpp11_test::kMissingClassError), 4);
+    EXPECT_EQ(err.count(velmora_test::kMissingClassError), 4);
 }
 
 TEST(JavaClassTest, CheckAndGetEnvResolvesANamedClass) {
@@ -79,7 +112,7 @@ TEST(JavaClassTest, ClassPathOfAResolvedHandleIsAskedOfJavaOnceAndLogged) {
     EXPECT_EQ(cls.getClassPath(), "java/lang/String");
     const JavaClass copy = cls;
     EXPECT_EQ(copy.getClassPath(), "java/lang/String");
-    EXPECT_EQ(jnicpp11_test::messages(log, ANDROID_LOG_DEBUG),
+    EXPECT_EQ(velmora_test::messages(log, ANDROID_LOG_DEBUG),
               std::vector<std::string>{"java/lang/Class getName result: java/lang/String"});
 }
 
@@ -109,7 +142,7 @@ TEST(JavaClassTest, CopiesShareOneGlobalReferenceThatTheLastCopyDeletes) {
     EXPECT_TRUE(env->IsAssignableFrom(second.getJClass(), second.getJClass()));
 
     bool attachedByRelease = false;
-    jnicpp11_test::runOnNativeThread([&] {
+    velmora_test::runOnNativeThread([&] {
         JNIEnv* unattached = nullptr;
         ASSERT_EQ(
             velmora_test::jvm()->GetEnv(reinterpret_cast<void**>(&unattached), JNI_VERSION_1_4),
@@ -124,9 +157,9 @@ TEST(JavaClassTest, CopiesShareOneGlobalReferenceThatTheLastCopyDeletes) {
 
 TEST(JavaClassTest, ResolvedHandleCanBeUsedOnAnotherThread) {
     const JavaClass fixture = JavaClass::getClass(kFixture);
-    jnicpp11_test::runOnNativeThread([copy = fixture] {
+    velmora_test::runOnNativeThread([copy = fixture] {
         copy.staticCallVoid("take", 11);
-        EXPECT_EQ(jnicpp11_test::fixtureLast(), "I:11");
+        EXPECT_EQ(velmora_test::fixtureLast(), "I:11");
     });
 }
 

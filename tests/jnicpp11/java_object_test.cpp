@@ -1,15 +1,19 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "jnicpp11_test_util.h"
+#include "support/jni_reference_counter.h"
 
 namespace {
 
 using jnicpp11::JavaClass;
 using jnicpp11::JavaObject;
 using jnicpp11::Jni;
+using velmora_test::Releaser;
+using velmora_test::JniReferenceCounts;
 
 // A new local reference to a Java String; the handle made from it owns it.
 jobject newText(const char* text) {
@@ -80,6 +84,53 @@ TEST(JavaObjectTest, AsTypeAndCopiesShareTheReference) {
     EXPECT_EQ(env->GetObjectRefType(ref), JNILocalRefType);
     EXPECT_EQ(retyped.getClassPath(), "java/lang/CharSequence");
     EXPECT_EQ(retyped.call("length", 0), 6);
+}
+
+// A local reference is valid only on the thread that made it. When a handle's
+// last copy dies elsewhere, deleting it with that thread's environment is a
+// fatal -Xcheck:jni error, and attaching a thread for it would be worse: the
+// reference is left to the thread that owns it, one log line says so, and
+// the releasing thread stays as it was.
+TEST(JavaObjectTest, LastCopyReleasedAwayFromItsThreadLeavesTheReferenceToThatThread) {
+    JNIEnv* env = Jni::getEnv();
+    const struct {
+        const char* what;
+        Releaser releaser;
+        jint statusAfterRelease;
+        bool deleted;
+    } cases[] = {
+        {"its own thread deletes it", Releaser::OwnThread, JNI_OK, true},
+        {"a native thread is not attached for it", Releaser::UnattachedThread, JNI_EDETACHED,
+         false},
+        {"a thread the game attached does not delete it", Releaser::GameAttachedThread, JNI_OK,
+         false},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.what);
+        const int threadsBefore = velmora_test::liveThreadCount();
+        const JniReferenceCounts before = velmora_test::countJniReferences(velmora_test::jvm());
+        ASSERT_TRUE(before.ok()) << before.error;
+        std::unique_ptr<JavaObject> last(new JavaObject(newText("crossing")));
+        const jobject ref = last->getJObject();
+        android_log::LogCapture log;
+        EXPECT_EQ(velmora_test::releaseOn(row.releaser, [&] { last.reset(); }),
+                  row.statusAfterRelease);
+        const std::vector<std::string> lines = velmora_test::messages(log, ANDROID_LOG_ERROR);
+        EXPECT_EQ(lines.size(), row.deleted ? 0u : 1u);
+        for (const std::string& line : lines) {
+            EXPECT_NE(line.find("local reference"), std::string::npos) << line;
+        }
+
+        const JniReferenceCounts after = velmora_test::countJniReferences(velmora_test::jvm());
+        ASSERT_TRUE(after.ok()) << after.error;
+        EXPECT_EQ(after.threadLocals - before.threadLocals, row.deleted ? 0 : 1);
+        EXPECT_EQ(velmora_test::liveThreadCount(), threadsBefore);
+        if (!row.deleted) {
+            // Still the owner's, and still valid here.
+            EXPECT_EQ(env->GetObjectRefType(ref), JNILocalRefType);
+            env->DeleteLocalRef(ref);
+        }
+    }
 }
 
 TEST(JavaObjectTest, CheckAndGetEnvResolvesTheRunTimeClass) {

@@ -73,7 +73,7 @@ TEST(ToJStringTest, ConstructedStringCarriesItsClassAndTheEmptyOneDoesNot) {
         const JavaObject string = toJString(row.text);
         android_log::LogCapture log;
         EXPECT_EQ(string.getClassPath(), "java/lang/String");
-        EXPECT_EQ(jnicpp11_test::messages(log, ANDROID_LOG_DEBUG).size(), row.getNameLines);
+        EXPECT_EQ(velmora_test::messages(log, ANDROID_LOG_DEBUG).size(), row.getNameLines);
     }
 }
 

@@ -8,7 +8,7 @@ namespace {
 
 using jnicpp11::Jni;
 using jnicpp11::JniException;
-using jnicpp11_test::StderrCapture;
+using velmora_test::StderrCapture;
 
 TEST(JniExceptionTest, CheckExceptionPrintsAPendingExceptionOnceAndClearsIt) {
     JNIEnv* env = Jni::getEnv();
@@ -22,7 +22,7 @@ TEST(JniExceptionTest, CheckExceptionPrintsAPendingExceptionOnceAndClearsIt) {
     JniException::checkException(nullptr);
     env->DeleteLocalRef(illegalState);
     const std::string printed = err.text();
-    EXPECT_EQ(jnicpp11_test::countOf(printed, "java.lang.IllegalStateException"), 1) << printed;
+    EXPECT_EQ(velmora_test::countOf(printed, "java.lang.IllegalStateException"), 1) << printed;
 }
 
 TEST(JniExceptionTest, LogWritesTheMessageUnchangedAtError) {

@@ -16,7 +16,7 @@ namespace {
 using jnicpp11::JavaClass;
 using jnicpp11::JavaObject;
 using jnicpp11::Jni;
-using jnicpp11_test::kFixture;
+using velmora_test::kFixture;
 
 // What the VM says of the calling thread, without going through the layer.
 jint vmStatusOfThisThread() {
@@ -38,7 +38,7 @@ TEST(JniBeforeSetJvmTest, GetEnvGivesNullAndAttachesNothing) {
     ASSERT_EQ(Jni::getJvm(), nullptr);
     EXPECT_EQ(Jni::get().load(), nullptr);
     EXPECT_EQ(Jni::getEnv(), nullptr);
-    jnicpp11_test::runOnNativeThread([] {
+    velmora_test::runOnNativeThread([] {
         EXPECT_EQ(Jni::getEnv(), nullptr);
         EXPECT_EQ(Jni::getEnv(), nullptr);
         EXPECT_EQ(vmStatusOfThisThread(), JNI_EDETACHED);
@@ -70,7 +70,7 @@ TEST(JniBeforeSetJvmTest, OperationsGiveEmptyResultsAndCallNoJni) {
     EXPECT_TRUE(jnicpp11::toJString("") == nullptr);
     EXPECT_EQ(jnicpp11::fromJString(text, "kept", true), "kept");
     EXPECT_EQ(JavaObject::null("java/lang/String").call("length", 7), 0);
-    EXPECT_EQ(jnicpp11_test::messages(log, ANDROID_LOG_ERROR),
+    EXPECT_EQ(velmora_test::messages(log, ANDROID_LOG_ERROR),
               (std::vector<std::string>{
                   "No JNI environment for `setOperationMode`.", "No JNI environment for `<init>`.",
                   "No JNI environment for a Java String.", "No JNI environment for a Java String.",
@@ -123,9 +123,9 @@ TEST(JniTest, GetEnvAttachesOnlyOnceTheVmIsInstalled) {
 
 TEST(JniTest, NativeThreadIsAttachedOnFirstUseAndDetachedAtExit) {
     installVm();
-    const int threadsBefore = jnicpp11_test::liveThreadCount();
+    const int threadsBefore = velmora_test::liveThreadCount();
     int threadsWhileAttached = 0;
-    jnicpp11_test::runOnNativeThread([&] {
+    velmora_test::runOnNativeThread([&] {
         EXPECT_EQ(vmStatusOfThisThread(), JNI_EDETACHED);
         JNIEnv* first = Jni::getEnv();
         ASSERT_NE(first, nullptr);
@@ -133,17 +133,17 @@ TEST(JniTest, NativeThreadIsAttachedOnFirstUseAndDetachedAtExit) {
         void* fromVm = nullptr;
         EXPECT_EQ(velmora_test::jvm()->GetEnv(&fromVm, JNI_VERSION_1_4), JNI_OK);
         EXPECT_EQ(fromVm, first);
-        threadsWhileAttached = jnicpp11_test::liveThreadCount();
+        threadsWhileAttached = velmora_test::liveThreadCount();
     });
     EXPECT_EQ(threadsWhileAttached, threadsBefore + 1);
-    EXPECT_EQ(jnicpp11_test::liveThreadCount(), threadsBefore);
+    EXPECT_EQ(velmora_test::liveThreadCount(), threadsBefore);
 }
 
 TEST(JniTest, ThreadsEachGetTheirOwnEnvironment) {
     installVm();
     JNIEnv* first = nullptr;
     JNIEnv* second = nullptr;
-    jnicpp11_test::runOnNativeThread([&] { first = Jni::getEnv(); });
+    velmora_test::runOnNativeThread([&] { first = Jni::getEnv(); });
     std::thread([&] {
         second = Jni::getEnv();
         std::thread([&] { EXPECT_NE(Jni::getEnv(), second); }).join();
@@ -177,14 +177,14 @@ TEST(JniTest, ThreadCreatedByTheVmIsUsedWithItsOwnEnvironment) {
                                     reinterpret_cast<void*>(probe)};
     ASSERT_EQ(env->RegisterNatives(probeClass.getJClass(), &method, 1), JNI_OK);
 
-    const int threadsBefore = jnicpp11_test::liveThreadCount();
+    const int threadsBefore = velmora_test::liveThreadCount();
     probeClass.staticCallVoid("runOnNewThread");
     EXPECT_FALSE(env->ExceptionCheck());
     ASSERT_NE(probeRecord.given, nullptr);
     EXPECT_NE(probeRecord.given, env);
     EXPECT_EQ(probeRecord.first, probeRecord.given);
     EXPECT_EQ(probeRecord.second, probeRecord.given);
-    EXPECT_EQ(jnicpp11_test::liveThreadCount(), threadsBefore);
+    EXPECT_EQ(velmora_test::liveThreadCount(), threadsBefore);
 }
 
 // A game's job thread attaches and detaches itself around its work, more
@@ -192,43 +192,43 @@ TEST(JniTest, ThreadCreatedByTheVmIsUsedWithItsOwnEnvironment) {
 // now; the layer detaches at exit only a thread it attached itself.
 TEST(JniTest, ThreadTheGameAttachesAndDetachesGetsItsCurrentEnvironmentOnEveryUse) {
     installVm();
-    const int threadsBefore = jnicpp11_test::liveThreadCount();
+    const int threadsBefore = velmora_test::liveThreadCount();
     jint statusAtEnd = JNI_OK;
-    jnicpp11_test::runOnNativeThread([&] {
+    velmora_test::runOnNativeThread([&] {
         JavaVM* const vm = velmora_test::jvm();
         for (int round = 0; round < 3; ++round) {
             SCOPED_TRACE("round " + std::to_string(round));
             JNIEnv* own = nullptr;
             ASSERT_EQ(vm->AttachCurrentThread(reinterpret_cast<void**>(&own), nullptr), JNI_OK);
             EXPECT_EQ(Jni::getEnv(), own);
-            EXPECT_EQ(jnicpp11_test::liveThreadCount(), threadsBefore + 1);
+            EXPECT_EQ(velmora_test::liveThreadCount(), threadsBefore + 1);
             ASSERT_EQ(vm->DetachCurrentThread(), JNI_OK);
         }
         // Detached by the game: the layer attaches it anew, and this use of
         // the environment is what a stale one would crash on.
         ASSERT_EQ(vmStatusOfThisThread(), JNI_EDETACHED);
-        EXPECT_EQ(jnicpp11_test::liveThreadCount(), threadsBefore + 1);
+        EXPECT_EQ(velmora_test::liveThreadCount(), threadsBefore + 1);
         EXPECT_EQ(vmStatusOfThisThread(), JNI_OK);
         statusAtEnd = vmStatusOfThisThread();
     });
     EXPECT_EQ(statusAtEnd, JNI_OK);
-    EXPECT_EQ(jnicpp11_test::liveThreadCount(), threadsBefore);
+    EXPECT_EQ(velmora_test::liveThreadCount(), threadsBefore);
 }
 
 // Attached by the game and still attached when the game's code detaches it
 // at the thread's end: the layer's exit hook must not detach it a second time.
 TEST(JniTest, ThreadTheGameAttachedIsLeftToTheGameToDetach) {
     installVm();
-    const int threadsBefore = jnicpp11_test::liveThreadCount();
-    jnicpp11_test::runOnNativeThread([&] {
+    const int threadsBefore = velmora_test::liveThreadCount();
+    velmora_test::runOnNativeThread([&] {
         JNIEnv* own = nullptr;
         ASSERT_EQ(velmora_test::jvm()->AttachCurrentThread(reinterpret_cast<void**>(&own), nullptr),
                   JNI_OK);
         EXPECT_EQ(Jni::getEnv(), own);
-        EXPECT_EQ(jnicpp11_test::liveThreadCount(), threadsBefore + 1);
+        EXPECT_EQ(velmora_test::liveThreadCount(), threadsBefore + 1);
         EXPECT_EQ(velmora_test::jvm()->DetachCurrentThread(), JNI_OK);
     });
-    EXPECT_EQ(jnicpp11_test::liveThreadCount(), threadsBefore);
+    EXPECT_EQ(velmora_test::liveThreadCount(), threadsBefore);
 }
 
 }  // namespace

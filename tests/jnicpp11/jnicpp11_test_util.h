@@ -15,7 +15,7 @@
 #include "jnicpp11.h"
 #include "support/jvm_test_environment.h"
 
-namespace jnicpp11_test {
+namespace velmora_test {
 
 constexpr const char* kFixture = "com/velmora/jnitest/Fixture";
 constexpr const char* kMissingClass = "com/velmora/jnitest/Missing";
@@ -29,6 +29,43 @@ constexpr const char* kTag = "JniCpp11";
 // by then the thread has exited and its thread-exit hooks have run.
 inline void runOnNativeThread(const std::function<void()>& fn) {
     std::thread(fn).join();
+}
+
+// Who lets go of a handle's last copy.
+enum class Releaser {
+    OwnThread,           // the thread that made it
+    UnattachedThread,    // a native thread the VM has never seen
+    GameAttachedThread,  // a thread the game attached itself, and detaches
+};
+
+// Runs release on the thread `who` names and joins it; gives the calling
+// thread's VM status as seen on that thread right after release, without
+// going through the layer (JNI_OK or JNI_EDETACHED).
+inline jint releaseOn(Releaser who, const std::function<void()>& release) {
+    JavaVM* const vm = velmora_test::jvm();
+    const auto statusHere = [vm] {
+        void* env = nullptr;
+        return vm->GetEnv(&env, JNI_VERSION_1_4);
+    };
+    if (who == Releaser::OwnThread) {
+        release();
+        return statusHere();
+    }
+    jint status = JNI_ERR;
+    runOnNativeThread([&] {
+        JNIEnv* own = nullptr;
+        if (who == Releaser::GameAttachedThread &&
+            vm->AttachCurrentThread(reinterpret_cast<void**>(&own), nullptr) != JNI_OK) {
+            ADD_FAILURE() << "AttachCurrentThread failed";
+            return;
+        }
+        release();
+        status = statusHere();
+        if (who == Releaser::GameAttachedThread) {
+            vm->DetachCurrentThread();
+        }
+    });
+    return status;
 }
 
 // Reads a static String field of the fixture through the layer's steps.
@@ -116,4 +153,4 @@ inline std::vector<std::string> messages(const android_log::LogCapture& capture,
     return found;
 }
 
-}  // namespace jnicpp11_test
+}  // namespace velmora_test

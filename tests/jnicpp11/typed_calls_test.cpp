@@ -19,7 +19,7 @@ using jnicpp11::Jni;
 using jnicpp11::MethodSignature;
 using jnicpp11::env_util::getFieldId;
 using jnicpp11::env_util::getMethodId;
-using jnicpp11_test::kFixture;
+using velmora_test::kFixture;
 
 // One row per result type: the fixture's members of that type are named
 // after this suffix ("staticI", "instanceI", "staticFieldI", "fieldI") and
@@ -196,9 +196,9 @@ namespace {
 
 using jnicpp11::JniException;
 using jnicpp11::toJString;
-using jnicpp11_test::fixtureLast;
-using jnicpp11_test::kMissingClass;
-using jnicpp11_test::StderrCapture;
+using velmora_test::fixtureLast;
+using velmora_test::kMissingClass;
+using velmora_test::StderrCapture;
 
 class StaticCallVoidTest : public ::testing::Test {
   protected:
@@ -333,7 +333,7 @@ TEST(CallFailureTest, CallsThatCannotBeMadeLogWhyAndReturnNormally) {
         android_log::LogCapture log;
         row.call();
         EXPECT_FALSE(Jni::getEnv()->ExceptionCheck());
-        const std::vector<std::string> errors = jnicpp11_test::messages(log, ANDROID_LOG_ERROR);
+        const std::vector<std::string> errors = velmora_test::messages(log, ANDROID_LOG_ERROR);
         EXPECT_NE(std::find(errors.begin(), errors.end(), row.logged), errors.end())
             << "logged: " << ::testing::PrintToString(errors);
     }
@@ -371,15 +371,15 @@ TEST(LocalReferenceTest, ManyCallsLeaveNoReferenceBehindOnAnyKindOfThread) {
         int leakedLocals;   // planted, per call
         int leakedGlobals;  // planted, per call
     } rows[] = {
-        {"native thread the layer attached", jnicpp11_test::runOnNativeThread, 5000, 0, 0},
+        {"native thread the layer attached", velmora_test::runOnNativeThread, 5000, 0, 0},
         {"native method on a Java thread",
          [](const std::function<void()>& fn) {
              EXPECT_TRUE(velmora_test::runOnJavaThread([&fn](JNIEnv*) { fn(); }));
          },
          5000, 0, 0},
         {"main thread", [](const std::function<void()>& fn) { fn(); }, 5000, 0, 0},
-        {"native thread, one local planted per call", jnicpp11_test::runOnNativeThread, 500, 1, 0},
-        {"native thread, one global planted per call", jnicpp11_test::runOnNativeThread, 500, 0, 1},
+        {"native thread, one local planted per call", velmora_test::runOnNativeThread, 500, 1, 0},
+        {"native thread, one global planted per call", velmora_test::runOnNativeThread, 500, 0, 1},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);

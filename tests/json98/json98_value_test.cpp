@@ -162,6 +162,31 @@ TEST(ValueTest, ConstructorsSetKindAndPayload) {
     EXPECT_TRUE(Json(std::string("s")).object_items().empty());
 }
 
+TEST(ValueTest, CharacterPointersBuildStrings) {
+    struct Case {
+        const char* name;
+        Json value;
+        std::string text;
+    };
+    const char* const none = nullptr;
+    const char bytes[] = {'a', '\0', 'b', '\0'};
+    Case const cases[] = {
+        {"literal", Json("mItemId"), "mItemId"},
+        {"empty literal", Json(""), ""},
+        {"non-ASCII literal", Json("\xE2\x82\xA9"), "\xE2\x82\xA9"},
+        {"ends at the first zero byte", Json(bytes), "a"},
+        {"null pointer", Json(none), ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.value.type(), Json::TYPE_STRING);
+        EXPECT_EQ(c.value.string_value(), c.text);
+        EXPECT_FALSE(c.value.bool_value());
+        EXPECT_TRUE(c.value.is_valid());
+    }
+    EXPECT_EQ(object_of({{"k", "v"}})["k"].dump(), "\"v\"");
+}
+
 TEST(ValueTest, WritableKeyLookupTurnsNullIntoObject) {
     Json v;
     Json& entry = v["k"];

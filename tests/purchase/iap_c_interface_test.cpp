@@ -19,14 +19,15 @@
 #include <vector>
 
 #include "IAP.h"
-#include "allocation_probe.h"
 #include "java_probe.h"
-#include "recording_listener.h"
+#include "support/allocation_injector.h"
 #include "support/jvm_test_environment.h"
+#include "support/recording_listener.h"
 
 namespace {
 
 using velmora::IAP;
+using velmora_test::RecordingListener;
 
 // What the callbacks received, with the context they were given.
 class CallbackRecorder {
@@ -92,22 +93,22 @@ class CallbackRecorder {
 class CInterfaceTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        java_probe::loadLibrary();
-        java_probe::takeRequests();
+        velmora_test::loadLibrary();
+        velmora_test::takeRequests();
         const VelmoraIAPCallbacks table = recorder.table();
         ASSERT_EQ(VelmoraIAP_setCallbacks(&table), 1);
     }
 
     void TearDown() override {
         VelmoraIAP_removeCallbacks();
-        EXPECT_FALSE(java_probe::env()->ExceptionCheck());
+        EXPECT_FALSE(velmora_test::env()->ExceptionCheck());
     }
 
     void deliver(const std::string& kind, int code, const std::string& text,
                  const std::string& json) {
-        const java_probe::LocalString javaText(text);
-        const java_probe::LocalString javaJson(json);
-        java_probe::deliver(kind, code, &javaText, &javaJson);
+        const velmora_test::LocalString javaText(text);
+        const velmora_test::LocalString javaJson(json);
+        velmora_test::deliver(kind, code, &javaText, &javaJson);
     }
 
     CallbackRecorder recorder;
@@ -152,9 +153,9 @@ TEST_F(CInterfaceTest, EachRequestReachesTheWrapperAsTheSameFacadeRequestDoes) {
     for (const RequestPair& r : requestPairs) {
         SCOPED_TRACE(r.name);
         r.cpp();
-        const std::vector<std::string> fromCpp = java_probe::takeRequests();
+        const std::vector<std::string> fromCpp = velmora_test::takeRequests();
         r.c();
-        const std::vector<std::string> fromC = java_probe::takeRequests();
+        const std::vector<std::string> fromC = velmora_test::takeRequests();
         EXPECT_EQ(fromCpp, std::vector<std::string>{r.arrived});
         EXPECT_EQ(fromC, fromCpp);
     }
@@ -278,10 +279,10 @@ std::string productsJson(int count) {
 
 // The operator new calls made while Java delivers one products answer.
 long allocationsToDeliver(const std::string& json) {
-    const java_probe::LocalString javaText(std::string("success"));
-    const java_probe::LocalString javaJson(json);
-    allocation_probe::Scope probe;
-    java_probe::deliver("products", 0, &javaText, &javaJson);
+    const velmora_test::LocalString javaText(std::string("success"));
+    const velmora_test::LocalString javaJson(json);
+    velmora_test::AllocationInjector probe;
+    velmora_test::deliver("products", 0, &javaText, &javaJson);
     return probe.count();
 }
 
@@ -329,9 +330,9 @@ class HeldAnswer {
             JNIEnv* env = nullptr;
             velmora_test::jvm()->AttachCurrentThread(reinterpret_cast<void**>(&env), nullptr);
             {
-                const java_probe::LocalString text(std::string("held"));
-                const java_probe::LocalString json(std::string("{}"));
-                java_probe::deliver("payment", 0, &text, &json);
+                const velmora_test::LocalString text(std::string("held"));
+                const velmora_test::LocalString json(std::string("{}"));
+                velmora_test::deliver("payment", 0, &text, &json);
             }
             velmora_test::jvm()->DetachCurrentThread();
         });
@@ -389,7 +390,7 @@ TEST_F(CInterfaceTest, AnswersFromManyJavaThreadsAtOnceEachArriveOnce) {
     constexpr int threadCount = 8;
     constexpr int answersPerThread = 50;
     const std::array<std::string, 4> json = {"[]", "[{}]", "{}", "[{},{}]"};
-    java_probe::deliverFromThreads(threadCount, answersPerThread, json);
+    velmora_test::deliverFromThreads(threadCount, answersPerThread, json);
 
     const char* const kinds[] = {"products", "owned", "payment", "consume"};
     std::map<int, int> timesByCode;

@@ -12,14 +12,15 @@
 
 #include "IAP.h"
 #include "java_probe.h"
-#include "recording_listener.h"
+#include "support/recording_listener.h"
 
 namespace {
 
 using velmora::IAP;
+using velmora_test::RecordingListener;
 
 TEST(IAPIncompleteStoreTest, EachRequestReturnsNormallyAfterOneDescriptionOfWhatIsMissing) {
-    java_probe::loadLibraryFromAnotherAppClass();
+    velmora_test::loadLibraryFromAnotherAppClass();
     RecordingListener listener;
     IAP::setListener(&listener);
     const std::pair<const char*, std::function<void()>> requests[] = {
@@ -31,10 +32,10 @@ TEST(IAPIncompleteStoreTest, EachRequestReturnsNormallyAfterOneDescriptionOfWhat
     };
     for (const auto& [name, request] : requests) {
         SCOPED_TRACE(name);
-        const std::string described = java_probe::captureErr(request);
-        EXPECT_EQ(java_probe::occurrences(described, MISSING_MEMBER_ERROR), 1u) << described;
-        EXPECT_EQ(java_probe::occurrences(described, "incomplete wrapper called"), 0u);
-        EXPECT_FALSE(java_probe::env()->ExceptionCheck());
+        const std::string described = velmora_test::captureErr(request);
+        EXPECT_EQ(velmora_test::occurrences(described, MISSING_MEMBER_ERROR), 1u) << described;
+        EXPECT_EQ(velmora_test::occurrences(described, "incomplete wrapper called"), 0u);
+        EXPECT_FALSE(velmora_test::env()->ExceptionCheck());
     }
     IAP::removeListener();
     EXPECT_TRUE(listener.calls().empty());

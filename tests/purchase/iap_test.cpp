@@ -15,25 +15,26 @@
 #include <vector>
 
 #include "java_probe.h"
-#include "recording_listener.h"
 #include "support/jvm_test_environment.h"
+#include "support/recording_listener.h"
 
 namespace {
 
 using velmora::IAP;
+using velmora_test::RecordingListener;
 
 class IAPTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        java_probe::loadLibrary();
-        java_probe::takeRequests();
+        velmora_test::loadLibrary();
+        velmora_test::takeRequests();
         IAP::setListener(&listener);
     }
 
     void TearDown() override {
         IAP::removeListener();
-        java_probe::throwFrom("");
-        EXPECT_FALSE(java_probe::env()->ExceptionCheck());
+        velmora_test::throwFrom("");
+        EXPECT_FALSE(velmora_test::env()->ExceptionCheck());
         EXPECT_TRUE(listener.calls().empty()) << "a request must never call the listener";
     }
 
@@ -76,7 +77,7 @@ TEST_F(IAPTest, EachRequestReachesItsJavaMethodWithExactlyItsArgumentsAlsoWithou
         for (const Request& r : requests) {
             SCOPED_TRACE(std::string(r.name) + (set ? "" : ", no listener"));
             r.make();
-            EXPECT_EQ(java_probe::takeRequests(), std::vector<std::string>{r.arrived});
+            EXPECT_EQ(velmora_test::takeRequests(), std::vector<std::string>{r.arrived});
         }
     }
 }
@@ -84,7 +85,7 @@ TEST_F(IAPTest, EachRequestReachesItsJavaMethodWithExactlyItsArgumentsAlsoWithou
 TEST_F(IAPTest, TwoRequestsInARowMakeTwoJavaCalls) {
     IAP::getProductDetails("gems_100");
     IAP::getProductDetails("gems_100");
-    EXPECT_EQ(java_probe::takeRequests(),
+    EXPECT_EQ(velmora_test::takeRequests(),
               (std::vector<std::string>{R"(getProductDetails("gems_100"))",
                                         R"(getProductDetails("gems_100"))"}));
 }
@@ -99,20 +100,19 @@ TEST_F(IAPTest, RequestWhoseJavaMethodThrowsReturnsNormallyAfterOneDescription) 
     };
     for (const auto& [method, request] : throwing) {
         SCOPED_TRACE(method);
-        java_probe::throwFrom(method);
-        const std::string described = java_probe::captureErr(request);
-        EXPECT_EQ(
-            java_probe::occurrences(described, std::string("double told to throw from ") + method),
-            1u);
-        EXPECT_FALSE(java_probe::env()->ExceptionCheck());
-        EXPECT_EQ(java_probe::takeRequests().size(), 1u);
+        velmora_test::throwFrom(method);
+        const std::string described = velmora_test::captureErr(request);
+        const std::string told = std::string("double told to throw from ") + method;
+        EXPECT_EQ(velmora_test::occurrences(described, told), 1u);
+        EXPECT_FALSE(velmora_test::env()->ExceptionCheck());
+        EXPECT_EQ(velmora_test::takeRequests().size(), 1u);
     }
 }
 
 TEST_F(IAPTest, NativeThreadsAreAttachedOnTheirFirstRequestAndDetachedWhenTheyEnd) {
     constexpr int threadCount = 8;
     constexpr int requestsPerThread = 3;
-    const int liveBefore = java_probe::liveThreadCount();
+    const int liveBefore = velmora_test::liveThreadCount();
     std::vector<std::thread> threads;
     for (int t = 0; t < threadCount; ++t) {
         threads.emplace_back([t] {
@@ -128,7 +128,7 @@ TEST_F(IAPTest, NativeThreadsAreAttachedOnTheirFirstRequestAndDetachedWhenTheyEn
     // "<id>:<alive|ended> getProductDetails("t<t>-r<r>")"
     std::map<std::string, std::set<std::string>> javaThreadsByNativeThread;
     std::set<std::string> arrived;
-    for (const std::string& line : java_probe::takeRequests(true)) {
+    for (const std::string& line : velmora_test::takeRequests(true)) {
         const std::string javaThread = line.substr(0, line.find(' '));
         const std::string call = line.substr(line.find(' ') + 1);
         const std::string nativeThread = call.substr(0, call.find('-'));
@@ -144,13 +144,13 @@ TEST_F(IAPTest, NativeThreadsAreAttachedOnTheirFirstRequestAndDetachedWhenTheyEn
         distinct.insert(javaThreads.begin(), javaThreads.end());
     }
     EXPECT_EQ(distinct.size(), static_cast<std::size_t>(threadCount));
-    EXPECT_EQ(java_probe::liveThreadCount(), liveBefore);
+    EXPECT_EQ(velmora_test::liveThreadCount(), liveBefore);
 }
 
 // A game's job thread attaches itself to the VM around a request, detaches,
 // and makes its next request while detached.
 TEST_F(IAPTest, ThreadTheGameAttachesAndDetachesItselfHasEveryRequestArrive) {
-    const int liveBefore = java_probe::liveThreadCount();
+    const int liveBefore = velmora_test::liveThreadCount();
     std::thread([] {
         JavaVM* const vm = velmora_test::jvm();
         JNIEnv* own = nullptr;
@@ -162,11 +162,11 @@ TEST_F(IAPTest, ThreadTheGameAttachesAndDetachesItselfHasEveryRequestArrive) {
         IAP::getProductDetails("attached again");
         ASSERT_EQ(vm->DetachCurrentThread(), JNI_OK);
     }).join();
-    EXPECT_EQ(java_probe::takeRequests(),
+    EXPECT_EQ(velmora_test::takeRequests(),
               (std::vector<std::string>{R"(getProductDetails("attached by the game"))",
                                         R"(getProductDetails("detached by the game"))",
                                         R"(getProductDetails("attached again"))"}));
-    EXPECT_EQ(java_probe::liveThreadCount(), liveBefore);
+    EXPECT_EQ(velmora_test::liveThreadCount(), liveBefore);
 }
 
 }  // namespace

@@ -29,7 +29,7 @@ const char* const wrapperPath = "com/velmora/android/sdk/iap/lib/VelmoraIAPWrapp
 // The control: FindClass of the wrapper on this thread, as the library did
 // before it remembered the wrapper's class loader. Its error is cleared.
 bool plainFindClassFindsTheWrapper() {
-    JNIEnv* env = java_probe::env();
+    JNIEnv* env = velmora_test::env();
     const jclass found = env->FindClass(wrapperPath);
     if (found == nullptr) {
         env->ExceptionClear();
@@ -49,7 +49,7 @@ struct Arrived {
 
 Arrived takeArrived() {
     Arrived arrived;
-    for (const std::string& line : java_probe::takeRequests(true)) {
+    for (const std::string& line : velmora_test::takeRequests(true)) {
         const std::string thread = line.substr(0, line.find(' '));
         arrived.requests.insert(line.substr(line.find(' ') + 1));
         arrived.javaThreads.insert(thread.substr(0, thread.find(':')));
@@ -86,7 +86,7 @@ TEST(IAPThreadsTest, AThreadTheGameAttachedBeforeTheLibraryWasLoadedReachesTheWr
     {
         std::unique_lock<std::mutex> lock(mutex);
         changed.wait(lock, [&] { return attached; });
-        java_probe::loadLibrary();
+        velmora_test::loadLibrary();
         loaded = true;
         changed.notify_all();
     }
@@ -100,8 +100,8 @@ TEST(IAPThreadsTest, AThreadTheGameAttachedBeforeTheLibraryWasLoadedReachesTheWr
 class IAPThreadsLoadedTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        java_probe::loadLibrary();
-        java_probe::takeRequests();
+        velmora_test::loadLibrary();
+        velmora_test::takeRequests();
     }
 };
 
@@ -145,7 +145,7 @@ TEST_F(IAPThreadsLoadedTest, FiftyNativeThreadsAtOnceEachReachTheWrapper) {
 
 TEST_F(IAPThreadsLoadedTest, TwoHundredShortLivedThreadsLeaveTheLiveThreadCountAsItWas) {
     constexpr int threadCount = 200;
-    const int liveBefore = java_probe::liveThreadCount();
+    const int liveBefore = velmora_test::liveThreadCount();
     std::set<std::string> expected;
     for (int t = 0; t < threadCount; ++t) {
         const std::string ids = "short-lived " + std::to_string(t);
@@ -158,11 +158,11 @@ TEST_F(IAPThreadsLoadedTest, TwoHundredShortLivedThreadsLeaveTheLiveThreadCountA
     EXPECT_TRUE(arrived.allEnded);
     // The VM's own service threads may come and go; two hundred threads left
     // attached would not.
-    int liveAfter = java_probe::liveThreadCount();
+    int liveAfter = velmora_test::liveThreadCount();
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
     while (liveAfter != liveBefore && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        liveAfter = java_probe::liveThreadCount();
+        liveAfter = velmora_test::liveThreadCount();
     }
     EXPECT_EQ(liveAfter, liveBefore);
 }

@@ -26,13 +26,13 @@
 #include <unistd.h>
 
 #include "IAP.h"
-#include "allocation_probe.h"
 #include "java_probe.h"
 #include "jnicpp11.h"
-#include "recording_listener.h"
 #include "store_answers.h"
+#include "support/allocation_injector.h"
 #include "support/counting_listener.h"
 #include "support/jvm_test_environment.h"
+#include "support/recording_listener.h"
 
 extern "C" {
 JNIEXPORT jint JNICALL JNI_OnLoad(JavaVM* vm, void* reserved);
@@ -55,7 +55,9 @@ namespace {
 
 using android_log::LogLine;
 using velmora::IAP;
+using velmora_test::RecordingListener;
 using Slot = RecordingListener::Slot;
+namespace store_answers = velmora_test::store_answers;
 
 const char* const libraryTag = "VelmoraIAP_Native";
 
@@ -63,7 +65,7 @@ const char* const libraryTag = "VelmoraIAP_Native";
 const std::vector<LogLine>& linesLoggedWhileLoading() {
     static const std::vector<LogLine> lines = [] {
         android_log::LogCapture capture;
-        java_probe::loadLibrary();
+        velmora_test::loadLibrary();
         return capture.lines();
     }();
     return lines;
@@ -141,7 +143,7 @@ using velmora_test::CountingListener;
 // does: null, with an OutOfMemoryError pending. It allocates nothing.
 class SpyEnv {
   public:
-    SpyEnv() : real(java_probe::env()), table(*real->functions) {
+    SpyEnv() : real(velmora_test::env()), table(*real->functions) {
         table.GetStringUTFChars = &getChars;
         table.ReleaseStringUTFChars = &release;
         table.ExceptionCheck = &exceptionCheck;
@@ -234,7 +236,7 @@ class EntryTest : public ::testing::Test {
     }
     void TearDown() override {
         IAP::removeListener();
-        EXPECT_FALSE(java_probe::env()->ExceptionCheck());
+        EXPECT_FALSE(velmora_test::env()->ExceptionCheck());
     }
 
     RecordingListener listener;
@@ -290,15 +292,15 @@ TEST_F(EntryTest, AnswersFromJavaReachTheirSlotWithCodeAndTextAsUtf8) {
         SCOPED_TRACE(a.name);
         RecordingListener recorder;
         IAP::setListener(&recorder);
-        std::optional<java_probe::LocalString> text;
-        std::optional<java_probe::LocalString> json;
+        std::optional<velmora_test::LocalString> text;
+        std::optional<velmora_test::LocalString> json;
         if (a.text) {
             text.emplace(*a.text);
         }
         if (a.json) {
             json.emplace(*a.json);
         }
-        java_probe::deliver(entry(a.slot).kind, a.code, text ? &*text : nullptr,
+        velmora_test::deliver(entry(a.slot).kind, a.code, text ? &*text : nullptr,
                             json ? &*json : nullptr);
         const std::vector<RecordingListener::Call> calls = recorder.calls();
         ASSERT_EQ(calls.size(), 1u);
@@ -315,11 +317,11 @@ TEST_F(EntryTest, AnswersFromJavaReachTheirSlotWithCodeAndTextAsUtf8) {
 
 // Through the VM and back, the dates keep all 64 bits, also where long has 32.
 TEST_F(EntryTest, DatesBeyondThirtyTwoBitsReachTheListenerUnchanged) {
-    const java_probe::LocalString text(u"");
-    const java_probe::LocalString owned(std::string(store_answers::owned));
-    const java_probe::LocalString payment(std::string(store_answers::payment));
-    java_probe::deliver("owned", 0, &text, &owned);
-    java_probe::deliver("payment", 0, &text, &payment);
+    const velmora_test::LocalString text(u"");
+    const velmora_test::LocalString owned(std::string(store_answers::owned));
+    const velmora_test::LocalString payment(std::string(store_answers::payment));
+    velmora_test::deliver("owned", 0, &text, &owned);
+    velmora_test::deliver("payment", 0, &text, &payment);
     const std::vector<RecordingListener::Call> calls = listener.calls();
     ASSERT_EQ(calls.size(), 2u);
     ASSERT_EQ(calls[0].owned.size(), 1u);
@@ -332,9 +334,9 @@ TEST_F(EntryTest, DatesBeyondThirtyTwoBitsReachTheListenerUnchanged) {
 // GetStringUTFChars writes a character beyond U+FFFF as two encoded
 // surrogates; the game must get the character's UTF-8 form.
 TEST_F(EntryTest, EmojiProductNameReachesTheListenerAsStandardUtf8) {
-    const java_probe::LocalString text(u"");
-    const java_probe::LocalString json(std::string(store_answers::products));
-    java_probe::deliver("products", 0, &text, &json);
+    const velmora_test::LocalString text(u"");
+    const velmora_test::LocalString json(std::string(store_answers::products));
+    velmora_test::deliver("products", 0, &text, &json);
     const std::vector<RecordingListener::Call> calls = listener.calls();
     ASSERT_EQ(calls.size(), 1u);
     ASSERT_EQ(calls[0].products.size(), 2u);
@@ -364,13 +366,13 @@ TEST_F(EntryTest, LoneSurrogatesFromJavaReachTheListenerAsReplacementCharacters)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const java_probe::LocalString text(c.sent);
+        const velmora_test::LocalString text(c.sent);
         // A raw zero is no JSON; the records get it from its escape.
         const std::u16string inJson =
             c.sent.find(u'\0') == std::u16string::npos ? c.sent : u"a\\u0000b";
-        const java_probe::LocalString json(u"[{\"mItemName\":\"" + inJson + u"\"}]");
+        const velmora_test::LocalString json(u"[{\"mItemName\":\"" + inJson + u"\"}]");
         const std::size_t before = listener.calls().size();
-        java_probe::deliver("products", 0, &text, &json);
+        velmora_test::deliver("products", 0, &text, &json);
         const std::vector<RecordingListener::Call> calls = listener.calls();
         ASSERT_EQ(calls.size(), before + 1);
         EXPECT_EQ(calls.back().text, c.received);
@@ -390,9 +392,9 @@ TEST_F(EntryTest, ListenerExceptionsStopAtTheBoundaryWhenJavaDelivers) {
             ThrowingListener throwing(thrown);
             IAP::setListener(&throwing);
             android_log::LogCapture capture;
-            const java_probe::LocalString text(u"t");
-            const java_probe::LocalString json(u"[{}]");
-            java_probe::deliver(e.kind, 1, &text, &json);
+            const velmora_test::LocalString text(u"t");
+            const velmora_test::LocalString json(u"[{}]");
+            velmora_test::deliver(e.kind, 1, &text, &json);
             EXPECT_EQ(throwing.raised, 1);
             const std::vector<LogLine> errors = errorLines(capture);
             ASSERT_EQ(errors.size(), 1u);
@@ -451,8 +453,8 @@ TEST_F(EntryTest, BorrowedStringsAreGivenBackInOrderOnEveryPath) {
                     IAP::setListener(&throwsOther);
                     break;
             }
-            const java_probe::LocalString firstString(u"first \u00e9");
-            const java_probe::LocalString secondString(u"[{\"mPurchaseId\":\"p\"}]");
+            const velmora_test::LocalString firstString(u"first \u00e9");
+            const velmora_test::LocalString secondString(u"[{\"mPurchaseId\":\"p\"}]");
             SpyEnv spy;
             const jstring first = c.first == StringKind::null ? nullptr : firstString.get();
             const jstring second = c.second == StringKind::null ? nullptr : secondString.get();
@@ -467,7 +469,7 @@ TEST_F(EntryTest, BorrowedStringsAreGivenBackInOrderOnEveryPath) {
 
             android_log::LogCapture capture;
             const std::string described =
-                java_probe::captureErr([&] { e.call(spy.get(), nullptr, 5, first, second); });
+                velmora_test::captureErr([&] { e.call(spy.get(), nullptr, 5, first, second); });
 
             EXPECT_EQ(spy.nullGets, 0) << "GetStringUTFChars called with a null string";
             EXPECT_EQ(spy.outstanding(), 0);
@@ -476,7 +478,7 @@ TEST_F(EntryTest, BorrowedStringsAreGivenBackInOrderOnEveryPath) {
                 EXPECT_EQ(spy.released[0], first);
                 EXPECT_EQ(spy.released[1], second);
             }
-            EXPECT_EQ(java_probe::occurrences(described, "OutOfMemoryError"),
+            EXPECT_EQ(velmora_test::occurrences(described, "OutOfMemoryError"),
                       static_cast<std::size_t>(unavailable));
             EXPECT_EQ(static_cast<int>(errorLines(capture).size()), c.errors);
             EXPECT_EQ(static_cast<int>(recorder.calls().size() + throwsStandard.raised +
@@ -498,8 +500,8 @@ TEST_F(EntryTest, AnAllocationFailureAnywhereInAnAnswerStopsAtTheBoundary) {
     CountingListener counting;
     IAP::setListener(&counting);
     for (const Entry& e : entries) {
-        const java_probe::LocalString text(u"code \u00e9 \U0001F600");
-        const java_probe::LocalString json(
+        const velmora_test::LocalString text(u"code \u00e9 \U0001F600");
+        const velmora_test::LocalString json(
             std::string(e.slot == RecordingListener::payment   ? store_answers::payment
                         : e.slot == RecordingListener::owned   ? store_answers::owned
                         : e.slot == RecordingListener::consume ? store_answers::consumed
@@ -507,7 +509,7 @@ TEST_F(EntryTest, AnAllocationFailureAnywhereInAnAnswerStopsAtTheBoundary) {
         long allocations = 0;
         {
             SpyEnv spy;
-            allocation_probe::Scope probe;
+            velmora_test::AllocationInjector probe;
             e.call(spy.get(), nullptr, 0, text.get(), json.get());
             allocations = probe.count();
         }
@@ -519,7 +521,8 @@ TEST_F(EntryTest, AnAllocationFailureAnywhereInAnAnswerStopsAtTheBoundary) {
             android_log::LogCapture capture;
             bool failed = false;
             {
-                allocation_probe::Scope probe(failAt);
+                velmora_test::AllocationInjector probe(
+                    velmora_test::AllocationInjector::Mode::FailTheNth, failAt);
                 e.call(spy.get(), nullptr, 0, text.get(), json.get());
                 failed = probe.failed();
             }
@@ -538,7 +541,7 @@ TEST_F(EntryTest, AnAllocationFailureAnywhereInAnAnswerStopsAtTheBoundary) {
 TEST_F(EntryTest, AnswersFromManyJavaThreadsAtOnceAreEachDeliveredOnce) {
     constexpr int threadCount = 8;
     constexpr int answersPerThread = 40;
-    java_probe::deliverFromThreads(threadCount, answersPerThread,
+    velmora_test::deliverFromThreads(threadCount, answersPerThread,
                                    {store_answers::products, store_answers::owned,
                                     store_answers::payment, store_answers::consumed});
     const std::vector<RecordingListener::Call> calls = listener.calls();

@@ -14,16 +14,18 @@
 #include <vector>
 
 #include "IAP.h"
-#include "allocation_probe.h"
 #include "jnicpp11.h"
-#include "recording_listener.h"
 #include "store_answers.h"
+#include "support/allocation_injector.h"
+#include "support/recording_listener.h"
 
 namespace {
 
 using velmora::IAP;
 using velmora::IAPJniWrapper;
+using velmora_test::RecordingListener;
 using Slot = RecordingListener::Slot;
+namespace store_answers = velmora_test::store_answers;
 
 using Handler = void (IAPJniWrapper::*)(int, const std::string&, const std::string&);
 
@@ -192,7 +194,7 @@ TEST_F(AnswerTest, AnswersWithoutAListenerAreDroppedWithoutBeingParsed) {
     IAP::removeListener();
     for (const Answer& a : answers) {
         SCOPED_TRACE(a.name);
-        allocation_probe::Scope allocations;
+        velmora_test::AllocationInjector allocations;
         deliver(a.slot, a.code, a.text, a.json);
         EXPECT_EQ(allocations.count(), 0);
     }

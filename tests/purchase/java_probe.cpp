@@ -4,7 +4,7 @@
 
 #include "support/jvm_test_environment.h"
 
-namespace java_probe {
+namespace velmora_test {
 
 namespace {
 
@@ -12,22 +12,7 @@ const char* const probeClass = "com/velmora/android/sdk/iap/lib/WrapperProbe";
 const char* const errCaptureClass = "com/velmora/test/ErrCapture";
 const char* const libraryLoaderClass = "com/velmora/test/LibraryLoader";
 
-template <typename Ref>
-class Local {
-  public:
-    explicit Local(Ref ref) : value(ref) {}
-    ~Local() {
-        if (value != nullptr) {
-            env()->DeleteLocalRef(value);
-        }
-    }
-    Local(const Local&) = delete;
-    Local& operator=(const Local&) = delete;
-    Ref get() const { return value; }
-
-  private:
-    Ref value;
-};
+using jnicpp11::LocalRef;
 
 // Fails the current test when a Java exception is pending, after printing it.
 bool javaFailed(const char* what) {
@@ -59,7 +44,7 @@ void callVoid(const char* classPath, const char* name, const char* descriptor, A
     jclass raw = nullptr;
     jmethodID id = nullptr;
     const bool found = lookUp(classPath, name, descriptor, &raw, &id);
-    const Local<jclass> cls(raw);
+    const LocalRef<jclass> cls(env(), raw);
     if (found) {
         env()->CallStaticVoidMethod(cls.get(), id, args...);
         javaFailed(name);
@@ -118,18 +103,12 @@ std::u16string utf16(const std::string& utf8) {
 }
 
 LocalString::LocalString(const std::u16string& text)
-    : string(env()->NewString(reinterpret_cast<const jchar*>(text.data()),
-                              static_cast<jsize>(text.size()))) {
+    : LocalRef(env(), env()->NewString(reinterpret_cast<const jchar*>(text.data()),
+                                       static_cast<jsize>(text.size()))) {
     javaFailed("NewString");
 }
 
 LocalString::LocalString(const std::string& utf8) : LocalString(utf16(utf8)) {}
-
-LocalString::~LocalString() {
-    if (string != nullptr) {
-        env()->DeleteLocalRef(string);
-    }
-}
 
 void loadLibrary() {
     static const bool loaded = [] {
@@ -152,19 +131,19 @@ std::vector<std::string> takeRequests(bool withThreads) {
     jclass raw = nullptr;
     jmethodID id = nullptr;
     const bool found = lookUp(probeClass, "takeRequests", "(Z)[Ljava/lang/String;", &raw, &id);
-    const Local<jclass> cls(raw);
+    const LocalRef<jclass> cls(env(), raw);
     if (!found) {
         return lines;
     }
-    const Local<jobjectArray> array(static_cast<jobjectArray>(
+    const LocalRef<jobjectArray> array(env(), static_cast<jobjectArray>(
         env()->CallStaticObjectMethod(cls.get(), id, withThreads ? JNI_TRUE : JNI_FALSE)));
     if (javaFailed("takeRequests") || array.get() == nullptr) {
         return lines;
     }
     const jsize size = env()->GetArrayLength(array.get());
     for (jsize i = 0; i < size; ++i) {
-        const Local<jstring> line(
-            static_cast<jstring>(env()->GetObjectArrayElement(array.get(), i)));
+        const LocalRef<jstring> line(
+            env(), static_cast<jstring>(env()->GetObjectArrayElement(array.get(), i)));
         lines.push_back(utf8Of(line.get()));
     }
     return lines;
@@ -179,7 +158,7 @@ int liveThreadCount() {
     jclass raw = nullptr;
     jmethodID id = nullptr;
     const bool found = lookUp(probeClass, "liveThreadCount", "()I", &raw, &id);
-    const Local<jclass> cls(raw);
+    const LocalRef<jclass> cls(env(), raw);
     if (!found) {
         return -1;
     }
@@ -196,9 +175,9 @@ void deliver(const std::string& kind, int code, const LocalString* text, const L
 
 void deliverFromThreads(int threads, int perThread, const std::array<std::string, 4>& json) {
     JNIEnv* e = env();
-    const Local<jclass> stringClass(e->FindClass("java/lang/String"));
-    const Local<jobjectArray> texts(
-        e->NewObjectArray(static_cast<jsize>(json.size()), stringClass.get(), nullptr));
+    const LocalRef<jclass> stringClass(env(), e->FindClass("java/lang/String"));
+    const LocalRef<jobjectArray> texts(
+        e, e->NewObjectArray(static_cast<jsize>(json.size()), stringClass.get(), nullptr));
     if (javaFailed("NewObjectArray")) {
         return;
     }
@@ -216,11 +195,11 @@ std::string captureErr(const std::function<void()>& run) {
     jclass raw = nullptr;
     jmethodID id = nullptr;
     const bool found = lookUp(errCaptureClass, "end", "()Ljava/lang/String;", &raw, &id);
-    const Local<jclass> cls(raw);
+    const LocalRef<jclass> cls(env(), raw);
     if (!found) {
         return "";
     }
-    const Local<jstring> text(static_cast<jstring>(env()->CallStaticObjectMethod(cls.get(), id)));
+    const LocalRef<jstring> text(env(), static_cast<jstring>(env()->CallStaticObjectMethod(cls.get(), id)));
     if (javaFailed("ErrCapture.end")) {
         return "";
     }
@@ -236,4 +215,4 @@ std::size_t occurrences(const std::string& text, const std::string& part) {
     return count;
 }
 
-}  // namespace java_probe
+}  // namespace velmora_test

@@ -13,26 +13,21 @@
 #include <string>
 #include <vector>
 
-namespace java_probe {
+#include "jnicpp11/LocalRef.h"
+
+namespace velmora_test {
 
 // The calling thread's environment; the thread must be attached.
 JNIEnv* env();
 
-// A local reference owned by the calling scope.
-class LocalString {
+// A Java String, a local reference of the calling thread owned by the
+// calling scope.
+class LocalString : public jnicpp11::LocalRef<jstring> {
   public:
     // From UTF-16 units, so that any character can be written exactly.
     explicit LocalString(const std::u16string& text);
     // From UTF-8 bytes (decoded here, four-byte forms included).
     explicit LocalString(const std::string& utf8);
-    ~LocalString();
-    LocalString(const LocalString&) = delete;
-    LocalString& operator=(const LocalString&) = delete;
-
-    jstring get() const { return string; }
-
-  private:
-    jstring string;
 };
 
 std::u16string utf16(const std::string& utf8);
@@ -62,4 +57,4 @@ std::string captureErr(const std::function<void()>& run);
 
 std::size_t occurrences(const std::string& text, const std::string& part);
 
-}  // namespace java_probe
+}  // namespace velmora_test

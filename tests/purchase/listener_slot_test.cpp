@@ -15,12 +15,13 @@
 #include <thread>
 #include <vector>
 
-#include "recording_listener.h"
+#include "support/recording_listener.h"
 
 namespace {
 
 using velmora::IAPListener;
 using velmora::ListenerSlot;
+using velmora_test::RecordingListener;
 using namespace std::chrono_literals;
 
 // Long enough for a set() that should wait to have returned if it did not.

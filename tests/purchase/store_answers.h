@@ -3,6 +3,7 @@
 // Store answers in the formats of the store's result JSON, shared by the
 // purchase tests. Texts are UTF-8; the product name carries an emoji.
 
+namespace velmora_test {
 namespace store_answers {
 
 // U+1F48E GEM STONE in UTF-8.
@@ -59,3 +60,4 @@ inline constexpr const char* consumed = R"([
 #undef STORE_ANSWERS_GEM
 
 }  // namespace store_answers
+}  // namespace velmora_test

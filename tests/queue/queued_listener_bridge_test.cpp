@@ -13,14 +13,17 @@
 
 #include "IAP.h"
 #include "IAPQueuedListener.h"
+#include "answer_kinds.h"
 #include "jnicpp11/JavaArray.h"
 #include "jnicpp11/MethodSignature.h"
-#include "recording_listener.h"
 #include "support/jvm_test_environment.h"
 
-namespace velmora {
-namespace test {
+namespace velmora_test {
 namespace {
+
+using velmora::IAP;
+using velmora::IAPQueuedListener;
+using Delivered = RecordingListener::Call;
 
 constexpr char kProbe[] = "com/velmora/android/sdk/iap/lib/WrapperProbe";
 
@@ -100,17 +103,17 @@ TEST(QueuedListenerBridgeTest,
     IAP::removeListener();
 
     EXPECT_EQ(dispatched, std::size_t{kThreads * kPerThread});
-    ASSERT_EQ(recorder.delivered.size(), std::size_t{kThreads * kPerThread});
+    ASSERT_EQ(recorder.calls().size(), std::size_t{kThreads * kPerThread});
     std::vector<int> next(kThreads, 0);
-    for (const Delivered& d : recorder.delivered) {
+    for (const Delivered& d : recorder.calls()) {
         const int producer = d.code / kPerThread;
         ASSERT_GE(producer, 0);
         ASSERT_LT(producer, kThreads);
         ASSERT_EQ(d.code % kPerThread, next[producer]) << "Java thread " << producer;
         ++next[producer];
-        EXPECT_EQ(d.kind, kindOf(d.code));
+        EXPECT_EQ(d.slot, kindOf(d.code));
         EXPECT_EQ(d.text, std::to_string(d.code));
-        EXPECT_EQ(d.ids, kIdsByKind[d.code % 4]) << "answer " << d.code;
+        EXPECT_EQ(d.ids(), kIdsByKind[d.code % 4]) << "answer " << d.code;
         EXPECT_EQ(d.thread, std::this_thread::get_id());
     }
 
@@ -140,5 +143,4 @@ TEST(QueuedListenerBridgeTest,
 }
 
 }  // namespace
-}  // namespace test
-}  // namespace velmora
+}  // namespace velmora_test

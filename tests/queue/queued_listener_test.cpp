@@ -8,12 +8,19 @@
 #include <thread>
 #include <vector>
 
-#include "allocation_budget.h"
-#include "recording_listener.h"
+#include "answer_kinds.h"
+#include "support/allocation_injector.h"
 
-namespace velmora {
-namespace test {
+namespace velmora_test {
 namespace {
+
+using velmora::IAPListener;
+using velmora::IAPQueuedListener;
+using velmora::ConsumeVo;
+using velmora::OwnedProductVo;
+using velmora::ProductVo;
+using velmora::PurchaseVo;
+using Delivered = RecordingListener::Call;
 
 // Long enough to live on the heap, so that a record copied by reference would
 // be read after the pushing side freed it.
@@ -27,12 +34,19 @@ std::string textFor(int code) {
 }
 
 std::vector<std::string> idsFor(int code) {
-    const int count = kindOf(code) == Kind::Payment ? 1 : code % 3;  // empty lists too
+    const int count = kindOf(code) == RecordingListener::payment ? 1 : code % 3;  // empty lists too
     std::vector<std::string> ids;
     for (int i = 0; i < count; ++i) {
         ids.push_back(idFor(code, i));
     }
     return ids;
+}
+
+// A budget of n lets n allocations succeed and fails every later one; a
+// negative budget fails none.
+AllocationInjector::Mode modeOf(int budget) {
+    return budget < 0 ? AllocationInjector::Mode::CountOnly
+                      : AllocationInjector::Mode::FailEveryOneAfter;
 }
 
 // Gives `listener` the answer numbered `code`, of the kind code % 4, as the
@@ -43,40 +57,40 @@ void push(IAPListener& listener, int code, int budget = -1) {
     const std::string text = textFor(code);
     const json98::Json empty;
     switch (kindOf(code)) {
-        case Kind::Products: {
+        case RecordingListener::products: {
             std::vector<ProductVo> records;
             for (const std::string& id : ids) {
                 records.emplace_back(empty);
                 records.back().mItemId = id;
             }
-            AllocationBudget b(budget);
+            const AllocationInjector b(modeOf(budget), budget);
             listener.onGetProducts(code, text, records);
             break;
         }
-        case Kind::Owned: {
+        case RecordingListener::owned: {
             std::vector<OwnedProductVo> records;
             for (const std::string& id : ids) {
                 records.emplace_back(empty);
                 records.back().mPassThroughParam = id;
             }
-            AllocationBudget b(budget);
+            const AllocationInjector b(modeOf(budget), budget);
             listener.onGetOwnedProducts(code, text, records);
             break;
         }
-        case Kind::Payment: {
+        case RecordingListener::payment: {
             PurchaseVo record(empty);
             record.mPaymentId = ids.front();
-            AllocationBudget b(budget);
+            const AllocationInjector b(modeOf(budget), budget);
             listener.onPayment(code, text, record);
             break;
         }
-        case Kind::Consume: {
+        case RecordingListener::consume: {
             std::vector<ConsumeVo> records;
             for (const std::string& id : ids) {
                 records.emplace_back(empty);
                 records.back().mPurchaseId = id;
             }
-            AllocationBudget b(budget);
+            const AllocationInjector b(modeOf(budget), budget);
             listener.onConsumePurchasedItems(code, text, records);
             break;
         }
@@ -85,9 +99,9 @@ void push(IAPListener& listener, int code, int budget = -1) {
 
 void expectAnswer(const Delivered& d, int code) {
     EXPECT_EQ(d.code, code);
-    EXPECT_EQ(d.kind, kindOf(code));
+    EXPECT_EQ(d.slot, kindOf(code));
     EXPECT_EQ(d.text, textFor(code));
-    EXPECT_EQ(d.ids, idsFor(code));
+    EXPECT_EQ(d.ids(), idsFor(code));
 }
 
 TEST(QueuedListenerTest, AnswersFromManyThreadsAreEachDeliveredOnceInOrderOnTheDispatchingThread) {
@@ -127,9 +141,9 @@ TEST(QueuedListenerTest, AnswersFromManyThreadsAreEachDeliveredOnceInOrderOnTheD
 
     EXPECT_EQ(dispatched, std::size_t{kThreads * kPerThread});
     EXPECT_EQ(queued.pending(), 0u);
-    ASSERT_EQ(recorder.delivered.size(), std::size_t{kThreads * kPerThread});
+    ASSERT_EQ(recorder.calls().size(), std::size_t{kThreads * kPerThread});
     std::vector<int> next(kThreads, 0);
-    for (const Delivered& d : recorder.delivered) {
+    for (const Delivered& d : recorder.calls()) {
         const int producer = d.code / kPerThread;
         ASSERT_GE(producer, 0);
         ASSERT_LT(producer, kThreads);
@@ -145,7 +159,7 @@ TEST(QueuedListenerTest, DispatchWithNothingQueuedDeliversNothing) {
     IAPQueuedListener queued(recorder);
     EXPECT_EQ(queued.pending(), 0u);
     EXPECT_EQ(queued.dispatch(), 0u);
-    EXPECT_TRUE(recorder.delivered.empty());
+    EXPECT_TRUE(recorder.calls().empty());
 
     for (int code = 0; code < 8; ++code) {
         push(queued, code);
@@ -166,7 +180,7 @@ TEST(QueuedListenerTest, DestructionDropsQueuedAnswersWithoutCallingTheListener)
         }
         EXPECT_EQ(queued.pending(), 6u);
     }
-    EXPECT_TRUE(recorder.delivered.empty());
+    EXPECT_TRUE(recorder.calls().empty());
 }
 
 // What the wrapped listener does from inside the second of three delivered
@@ -197,10 +211,10 @@ TEST_P(QueuedListenerReentryTest, BatchCompletesAndLaterAnswersWaitForTheNextDis
     EXPECT_EQ(recorder.codes(), (std::vector<int>{0, 1, 2}));
     EXPECT_EQ(queued.pending(), c.pendingAfter);
 
-    recorder.delivered.clear();
+    recorder.clear();
     EXPECT_EQ(queued.dispatch(), c.secondRun.size());
     EXPECT_EQ(recorder.codes(), c.secondRun);
-    for (const Delivered& d : recorder.delivered) {
+    for (const Delivered& d : recorder.calls()) {
         expectAnswer(d, d.code);
     }
 }
@@ -263,7 +277,7 @@ TEST(QueuedListenerTest, AnswersAfterOneWhoseListenerThrewStayQueuedAheadOfNewer
 // that answer without an exception (which would end the process, the
 // operations being noexcept) and without leaking, until one fits the budget.
 TEST(QueuedListenerTest, AnswerWhoseCopyRunsOutOfMemoryIsDroppedWithoutThrowing) {
-    if (!AllocationBudget::takesEffect()) {
+    if (!AllocationInjector::takesEffect()) {
         GTEST_SKIP() << "allocation failure cannot be injected here";
     }
     RecordingListener recorder;
@@ -278,12 +292,11 @@ TEST(QueuedListenerTest, AnswerWhoseCopyRunsOutOfMemoryIsDroppedWithoutThrowing)
         EXPECT_GT(budget, 1) << "no allocation failed";
         ASSERT_EQ(queued.pending(), 1u);
         EXPECT_EQ(queued.dispatch(), 1u);
-        ASSERT_FALSE(recorder.delivered.empty());
-        expectAnswer(recorder.delivered.back(), code);
+        ASSERT_FALSE(recorder.calls().empty());
+        expectAnswer(recorder.calls().back(), code);
     }
     EXPECT_EQ(recorder.codes(), (std::vector<int>{4, 5, 6, 7}));
 }
 
 }  // namespace
-}  // namespace test
-}  // namespace velmora
+}  // namespace velmora_test

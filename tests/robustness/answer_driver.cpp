@@ -6,7 +6,7 @@
 
 #include "support/jvm_test_environment.h"
 
-namespace velmora_robustness {
+namespace velmora_test {
 
 namespace {
 
@@ -178,4 +178,4 @@ long residentBytes() {
     return -1;
 }
 
-}  // namespace velmora_robustness
+}  // namespace velmora_test

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace velmora_robustness {
+namespace velmora_test {
 
 // Loads the wrapper double, and with it libVelmoraIAP; false when it failed.
 bool loadWrapper();
@@ -28,4 +28,4 @@ long answered();
 // The process's resident set in bytes, from /proc/self/status.
 long residentBytes();
 
-}  // namespace velmora_robustness
+}  // namespace velmora_test

@@ -13,7 +13,7 @@
 #include "IAPListener.h"
 #include "IAPRecords.h"
 
-namespace velmora_robustness {
+namespace velmora_test {
 
 class AnswerTally : public velmora::IAPListener {
   public:
@@ -85,4 +85,4 @@ class AnswerTally : public velmora::IAPListener {
     std::atomic<int> incomplete{0};
 };
 
-}  // namespace velmora_robustness
+}  // namespace velmora_test

@@ -15,7 +15,7 @@
 
 namespace {
 
-using namespace velmora_robustness;
+using namespace velmora_test;
 
 TEST(VmFirstLoadTest, RequestsRacingTheLibraryLoadGoNowhereOrReachTheWrapper) {
     std::atomic<bool> loaded{false};

@@ -19,7 +19,7 @@
 
 namespace {
 
-using namespace velmora_robustness;
+using namespace velmora_test;
 
 const int answeringThreads = 8;
 

@@ -25,7 +25,7 @@
 
 namespace {
 
-using namespace velmora_robustness;
+using namespace velmora_test;
 
 const int warmUp = 10000;
 const int measured = 100000;

@@ -22,7 +22,7 @@
 
 namespace {
 
-using namespace velmora_robustness;
+using namespace velmora_test;
 using velmora_test::JniReferenceCounts;
 
 constexpr int traffic = 10000;

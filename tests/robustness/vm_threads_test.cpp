@@ -16,7 +16,7 @@
 
 namespace {
 
-using namespace velmora_robustness;
+using namespace velmora_test;
 
 void requestsFromFreshThreads(int count, int atOnce) {
     for (int started = 0; started < count; started += atOnce) {

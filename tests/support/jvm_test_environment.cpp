@@ -5,10 +5,13 @@
 #include <cstdlib>
 #include <utility>
 
+#include "jnicpp11/LocalRef.h"
 #include "support/java_calls.h"
 
 namespace velmora_test {
 namespace {
+
+using jnicpp11::LocalRef;
 
 JavaVM* theVm = nullptr;
 JNIEnv* theMainEnv = nullptr;
@@ -24,25 +27,15 @@ jobject theAppLoader = nullptr;
     std::abort();
 }
 
-// A local reference deleted at the end of the scope: the main thread never
-// returns to Java, so nothing else would free it.
-class Local {
-  public:
-    Local(JNIEnv* jniEnv, jobject ref, const char* what) : env(jniEnv), value(ref) {
-        if (value == nullptr || env->ExceptionCheck()) {
-            giveUp(env, what);
-        }
+// The main thread never returns to Java, so its local references are held
+// in guards that delete them at the end of the scope.
+template <typename Ref>
+Ref checked(JNIEnv* env, Ref ref, const char* what) {
+    if (ref == nullptr || env->ExceptionCheck()) {
+        giveUp(env, what);
     }
-    ~Local() { env->DeleteLocalRef(value); }
-    Local(const Local&) = delete;
-    Local& operator=(const Local&) = delete;
-    jobject get() const { return value; }
-    jclass cls() const { return static_cast<jclass>(value); }
-
-  private:
-    JNIEnv* const env;
-    const jobject value;
-};
+    return ref;
+}
 
 jmethodID method(JNIEnv* env, jclass cls, const char* name, const char* descriptor, bool isStatic) {
     const jmethodID id = isStatic ? env->GetStaticMethodID(cls, name, descriptor)
@@ -56,41 +49,50 @@ jmethodID method(JNIEnv* env, jclass cls, const char* name, const char* descript
 // new URLClassLoader("app", new URL[] {new File(jar).toURI().toURL()},
 //                    ClassLoader.getSystemClassLoader())
 jobject createAppClassLoader(JNIEnv* env, const std::string& jar) {
-    const Local fileClass(env, env->FindClass("java/io/File"), "java.io.File");
-    const Local uriClass(env, env->FindClass("java/net/URI"), "java.net.URI");
-    const Local urlClass(env, env->FindClass("java/net/URL"), "java.net.URL");
-    const Local loaderClass(env, env->FindClass("java/lang/ClassLoader"), "ClassLoader");
-    const Local urlLoaderClass(env, env->FindClass("java/net/URLClassLoader"), "URLClassLoader");
+    const LocalRef<jclass> fileClass(env, checked(env, env->FindClass("java/io/File"), "java.io.File"));
+    const LocalRef<jclass> uriClass(env, checked(env, env->FindClass("java/net/URI"), "java.net.URI"));
+    const LocalRef<jclass> urlClass(env, checked(env, env->FindClass("java/net/URL"), "java.net.URL"));
+    const LocalRef<jclass> loaderClass(
+        env, checked(env, env->FindClass("java/lang/ClassLoader"), "ClassLoader"));
+    const LocalRef<jclass> urlLoaderClass(
+        env, checked(env, env->FindClass("java/net/URLClassLoader"), "URLClassLoader"));
 
-    const Local path(env, env->NewStringUTF(jar.c_str()), "jar path");
-    const Local file(
+    const LocalRef<jstring> path(env, checked(env, env->NewStringUTF(jar.c_str()), "jar path"));
+    const LocalRef<> file(
+        env, checked(env,
+                     env->NewObject(fileClass.get(),
+                                    method(env, fileClass.get(), "<init>",
+                                           "(Ljava/lang/String;)V", false),
+                                    path.get()),
+                     "new File"));
+    const LocalRef<> uri(
+        env, checked(env,
+                     env->CallObjectMethod(file.get(), method(env, fileClass.get(), "toURI",
+                                                              "()Ljava/net/URI;", false)),
+                     "File.toURI"));
+    const LocalRef<> url(
+        env, checked(env,
+                     env->CallObjectMethod(uri.get(), method(env, uriClass.get(), "toURL",
+                                                             "()Ljava/net/URL;", false)),
+                     "URI.toURL"));
+    const LocalRef<jobjectArray> urls(
+        env, checked(env, env->NewObjectArray(1, urlClass.get(), url.get()), "URL[]"));
+    const LocalRef<> parent(
+        env, checked(env,
+                     env->CallStaticObjectMethod(
+                         loaderClass.get(), method(env, loaderClass.get(), "getSystemClassLoader",
+                                                   "()Ljava/lang/ClassLoader;", true)),
+                     "system class loader"));
+    const LocalRef<jstring> name(env, checked(env, env->NewStringUTF("app"), "loader name"));
+    const LocalRef<> loader(
         env,
-        env->NewObject(fileClass.cls(),
-                       method(env, fileClass.cls(), "<init>", "(Ljava/lang/String;)V", false),
-                       path.get()),
-        "new File");
-    const Local uri(env,
-                    env->CallObjectMethod(file.get(), method(env, fileClass.cls(), "toURI",
-                                                             "()Ljava/net/URI;", false)),
-                    "File.toURI");
-    const Local url(env,
-                    env->CallObjectMethod(
-                        uri.get(), method(env, uriClass.cls(), "toURL", "()Ljava/net/URL;", false)),
-                    "URI.toURL");
-    const Local urls(env, env->NewObjectArray(1, urlClass.cls(), url.get()), "URL[]");
-    const Local parent(env,
-                       env->CallStaticObjectMethod(
-                           loaderClass.cls(), method(env, loaderClass.cls(), "getSystemClassLoader",
-                                                     "()Ljava/lang/ClassLoader;", true)),
-                       "system class loader");
-    const Local name(env, env->NewStringUTF("app"), "loader name");
-    const Local loader(
-        env,
-        env->NewObject(urlLoaderClass.cls(),
-                       method(env, urlLoaderClass.cls(), "<init>",
-                              "(Ljava/lang/String;[Ljava/net/URL;Ljava/lang/ClassLoader;)V", false),
-                       name.get(), urls.get(), parent.get()),
-        "new URLClassLoader");
+        checked(env,
+                env->NewObject(urlLoaderClass.get(),
+                               method(env, urlLoaderClass.get(), "<init>",
+                                      "(Ljava/lang/String;[Ljava/net/URL;Ljava/lang/ClassLoader;)V",
+                                      false),
+                               name.get(), urls.get(), parent.get()),
+                "new URLClassLoader"));
     return env->NewGlobalRef(loader.get());
 }
 

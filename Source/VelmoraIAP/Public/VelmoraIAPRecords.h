@@ -1,11 +1,12 @@
 #pragma once
 
 // The store records in the engine's form: the same records, fields, keys and
-// conversions as in the Android library, with every text field an FString.
-// A text field holds the key's UTF-8 string value up to its first zero byte,
-// converted to TCHARs; mPassThroughParam is Base64-decoded first and then
-// converted the same way, so it too ends at a zero byte. The millisecond
-// dates are std::int64_t on every target, Windows included.
+// conversions as in the Android library (both declared from the lists of
+// IAPRecordLists.h), with every text field an FString. A text field holds the
+// key's UTF-8 string value up to its first zero byte, converted to TCHARs;
+// mPassThroughParam is Base64-decoded first and then converted the same way,
+// so it too ends at a zero byte. Dates are std::int64_t milliseconds, the
+// JSON number truncated toward zero (NaN or out of range: the smallest).
 //
 // Each record is a plain value: public fields named after their JSON keys, one
 // constructor from a JSON item, and member-wise copy, move and destructor.
@@ -13,13 +14,14 @@
 // type or an item that is not an object leaves a field empty, 0 or false.
 // Records share nothing, so any thread may build, copy or read its own.
 
-#include <cstdint>
-
 #include "CoreMinimal.h"
+#include "IAPRecordLists.h"
 
 namespace json98 {
 class Json;
 }
+
+#define VELMORA_ENGINE_FIELD(name, conversion) VELMORA_DECLARE_FIELD_OF(FString, name, conversion)
 
 namespace velmora {
 
@@ -27,63 +29,41 @@ namespace velmora {
 struct VELMORAIAP_API BaseVo {
     explicit BaseVo(const json98::Json& json);
 
-    FString mItemId;
-    FString mItemName;
-    double mItemPrice;
-    FString mItemPriceString;
-    FString mCurrencyUnit;
-    FString mCurrencyCode;
-    FString mItemDesc;
-    FString mType;
-    bool mConsumableYN;  // true exactly when the store sent "Y"
+    VELMORA_BASEVO_FIELDS(VELMORA_ENGINE_FIELD)
+
+  protected:
+    // For the derived records, which read every field themselves.
+    BaseVo() = default;
 };
 
 // An item offered for sale.
 struct VELMORAIAP_API ProductVo : BaseVo {
     explicit ProductVo(const json98::Json& json);
 
-    FString mSubscriptionDurationUnit;
-    FString mSubscriptionDurationMultiplier;  // the store's text, not a number
-    FString mItemImageUrl;
-    FString mItemDownloadUrl;
-    FString mReserved1;
-    FString mReserved2;
-    FString mFreeTrialPeriod;
+    VELMORA_PRODUCTVO_OWN_FIELDS(VELMORA_ENGINE_FIELD)
 };
 
 // An item the user owns.
 struct VELMORAIAP_API OwnedProductVo : BaseVo {
     explicit OwnedProductVo(const json98::Json& json);
 
-    FString mPaymentId;
-    FString mPurchaseId;
-    std::int64_t mPurchaseDate;         // the JSON number truncated toward zero
-    FString mPassThroughParam;          // decoded from Base64, up to its first zero byte
-    std::int64_t mSubscriptionEndDate;  // the JSON number truncated toward zero
+    VELMORA_OWNEDPRODUCTVO_OWN_FIELDS(VELMORA_ENGINE_FIELD)
 };
 
 // The outcome of one payment.
 struct VELMORAIAP_API PurchaseVo : BaseVo {
     explicit PurchaseVo(const json98::Json& json);
 
-    FString mPaymentId;
-    FString mPurchaseId;
-    std::int64_t mPurchaseDate;  // the JSON number truncated toward zero
-    FString mVerifyUrl;          // handed to the game unchecked
-    FString mPassThroughParam;   // decoded from Base64, up to its first zero byte
-    FString mItemImageUrl;
-    FString mItemDownloadUrl;
-    FString mReserved1;
-    FString mReserved2;
+    VELMORA_PURCHASEVO_OWN_FIELDS(VELMORA_ENGINE_FIELD)
 };
 
 // The outcome of consuming one purchase.
 struct VELMORAIAP_API ConsumeVo {
     explicit ConsumeVo(const json98::Json& json);
 
-    FString mPurchaseId;
-    FString mStatusString;
-    FString mStatusCode;  // the store's text, not a number
+    VELMORA_CONSUMEVO_OWN_FIELDS(VELMORA_ENGINE_FIELD)
 };
 
 }  // namespace velmora
+
+#undef VELMORA_ENGINE_FIELD

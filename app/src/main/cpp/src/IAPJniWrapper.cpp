@@ -2,29 +2,16 @@
 
 #include <vector>
 
+#include "IAPAnswerRecords.h"
 #include "IAPCallbackListener.h"
 #include "IAPRecords.h"
 #include "jnicpp11.h"
-#include "json98.h"
 
 namespace velmora {
 
 namespace {
 
 const char* const wrapperClassPath = "com/velmora/android/sdk/iap/lib/VelmoraIAPWrapper";
-
-// One record per element, in array order; a value that is not an array (bad
-// JSON, an object) has no items and gives an empty list.
-template <typename Record>
-std::vector<Record> buildRecords(const json98::Json& answer) {
-    std::vector<Record> records;
-    records.reserve(answer.array_items().size());
-    for (const json98::Json& item : answer.array_items()) {
-        const Record record(item);
-        records.push_back(record);
-    }
-    return records;
-}
 
 // The three list handlers differ only in the record type and the slot.
 template <typename Record>
@@ -34,8 +21,7 @@ void deliverList(IAPListener* target,
     if (target == nullptr) {
         return;
     }
-    const json98::Json answer = json98::Json::parse(json);
-    const std::vector<Record> records = buildRecords<Record>(answer);
+    const std::vector<Record> records = recordsFromAnswer<Record>(json);
     (target->*slot)(code, text, records);
 }
 
@@ -115,10 +101,7 @@ void IAPJniWrapper::onPayment(int code, const std::string& text, const std::stri
         handedOnUnparsed(target, &IAPCallbackListener::paymentAnswer, code, text, json)) {
         return;
     }
-    // Built from the top-level value itself: anything but an object gives a
-    // record with every field at its missing-key value.
-    const json98::Json answer = json98::Json::parse(json);
-    const PurchaseVo purchase(answer);
+    const PurchaseVo purchase = purchaseFromAnswer(json);
     target->onPayment(code, text, purchase);
 }
 

@@ -2,9 +2,32 @@
 
 // Typed records built from the store's JSON answers, one type per kind of
 // answer. Each record is a plain value: public fields named after their JSON
-// keys (see IAPRecordKeys.h), one constructor from a JSON item, and the
-// implicit member-wise copy, move and destructor. No virtual operations, so a
-// derived record must not be destroyed through a BaseVo pointer.
+// keys, one constructor from a JSON item, and the implicit member-wise copy,
+// move and destructor. No virtual operations, so a derived record must not be
+// destroyed through a BaseVo pointer.
+//
+// The fields, their keys and the conversion of each key's value are listed
+// once, in IAPRecordFields.h, and the members below are declared from those
+// lists (in their order):
+//   BaseVo          VELMORA_BASEVO_FIELDS: mItemId, mItemName, mItemPrice
+//                   (double), mItemPriceString, mCurrencyUnit, mCurrencyCode,
+//                   mItemDesc, mType, mConsumableYN (bool: true exactly when
+//                   the store sent "Y")
+//   ProductVo       BaseVo's and mSubscriptionDurationUnit,
+//                   mSubscriptionDurationMultiplier (the store's text, not a
+//                   number), mItemImageUrl, mItemDownloadUrl, mReserved1,
+//                   mReserved2, mFreeTrialPeriod
+//   OwnedProductVo  BaseVo's and mPaymentId, mPurchaseId, mPurchaseDate,
+//                   mPassThroughParam (decoded from Base64: the game's own
+//                   bytes), mSubscriptionEndDate
+//   PurchaseVo      BaseVo's and mPaymentId, mPurchaseId, mPurchaseDate,
+//                   mVerifyUrl (handed to the game unchecked),
+//                   mPassThroughParam, mItemImageUrl, mItemDownloadUrl,
+//                   mReserved1, mReserved2
+//   ConsumeVo       mPurchaseId, mStatusString, mStatusCode (the store's text,
+//                   not a number)
+// Texts are std::string; dates are std::int64_t milliseconds, the JSON number
+// truncated toward zero (NaN or out of range: the smallest int64_t).
 //
 // Construction never fails on content: a missing key, a value of another JSON
 // type or an item that is not an object leaves a field empty, 0 or false.
@@ -15,14 +38,13 @@
 // thread may build, copy or read its own records. The records handed to an
 // IAPListener call belong to the library's answer handler and are valid only
 // until that call returns; a listener that keeps one keeps a copy.
-//
-// The millisecond dates are std::int64_t on every target (see
-// IAPRecordDates.h for their conversion).
 
-#include <cstdint>
 #include <string>
 
+#include "IAPRecordFields.h"
 #include "json98.h"
+
+#define VELMORA_STD_FIELD(name, conversion) VELMORA_DECLARE_FIELD_OF(std::string, name, conversion)
 
 namespace velmora {
 
@@ -31,63 +53,47 @@ namespace velmora {
 struct BaseVo {
     explicit BaseVo(const json98::Json& json);
 
-    std::string mItemId;
-    std::string mItemName;
-    double mItemPrice;
-    std::string mItemPriceString;
-    std::string mCurrencyUnit;
-    std::string mCurrencyCode;
-    std::string mItemDesc;
-    std::string mType;
-    bool mConsumableYN;  // true exactly when the store sent "Y"
+    VELMORA_BASEVO_FIELDS(VELMORA_STD_FIELD)
+
+  protected:
+    // For the derived records, which read every field themselves.
+    BaseVo() = default;
 };
 
 // An item offered for sale, one per element of a product-details answer.
 struct ProductVo : BaseVo {
     explicit ProductVo(const json98::Json& json);
 
-    std::string mSubscriptionDurationUnit;
-    std::string mSubscriptionDurationMultiplier;  // the store's text, not a number
-    std::string mItemImageUrl;
-    std::string mItemDownloadUrl;
-    std::string mReserved1;
-    std::string mReserved2;
-    std::string mFreeTrialPeriod;
+    VELMORA_PRODUCTVO_OWN_FIELDS(VELMORA_STD_FIELD)
 };
 
 // An item the user owns, one per element of an owned-items answer.
 struct OwnedProductVo : BaseVo {
     explicit OwnedProductVo(const json98::Json& json);
 
-    std::string mPaymentId;
-    std::string mPurchaseId;
-    std::int64_t mPurchaseDate;         // the JSON number truncated toward zero
-    std::string mPassThroughParam;      // decoded from Base64: the game's own bytes
-    std::int64_t mSubscriptionEndDate;  // the JSON number truncated toward zero
+    VELMORA_OWNEDPRODUCTVO_OWN_FIELDS(VELMORA_STD_FIELD)
 };
 
 // The outcome of one payment, built from the payment answer's top-level value.
 struct PurchaseVo : BaseVo {
     explicit PurchaseVo(const json98::Json& json);
 
-    std::string mPaymentId;
-    std::string mPurchaseId;
-    std::int64_t mPurchaseDate;     // the JSON number truncated toward zero
-    std::string mVerifyUrl;         // handed to the game unchecked
-    std::string mPassThroughParam;  // decoded from Base64: the game's own bytes
-    std::string mItemImageUrl;
-    std::string mItemDownloadUrl;
-    std::string mReserved1;
-    std::string mReserved2;
+    VELMORA_PURCHASEVO_OWN_FIELDS(VELMORA_STD_FIELD)
 };
 
 // The outcome of consuming one purchase, one per element of a consume answer.
 struct ConsumeVo {
     explicit ConsumeVo(const json98::Json& json);
 
-    std::string mPurchaseId;
-    std::string mStatusString;
-    std::string mStatusCode;  // the store's text, not a number
+    VELMORA_CONSUMEVO_OWN_FIELDS(VELMORA_STD_FIELD)
 };
 
+VELMORA_DEFINE_FIELD_TABLE(BaseVo, VELMORA_BASEVO_ALL_FIELDS)
+VELMORA_DEFINE_FIELD_TABLE(ProductVo, VELMORA_PRODUCTVO_ALL_FIELDS)
+VELMORA_DEFINE_FIELD_TABLE(OwnedProductVo, VELMORA_OWNEDPRODUCTVO_ALL_FIELDS)
+VELMORA_DEFINE_FIELD_TABLE(PurchaseVo, VELMORA_PURCHASEVO_ALL_FIELDS)
+VELMORA_DEFINE_FIELD_TABLE(ConsumeVo, VELMORA_CONSUMEVO_ALL_FIELDS)
+
 }  // namespace velmora
+
+#undef VELMORA_STD_FIELD

@@ -62,12 +62,17 @@ std::string base64_encode(unsigned char const* bytes, unsigned int length) {
 }
 
 std::string base64_decode(std::string const& text) {
+    return base64_decode(text.data(), text.size());
+}
+
+std::string base64_decode(char const* text, std::size_t length) {
     std::string out;
-    out.reserve(text.size() / 4 * 3 + 2);
+    out.reserve(length / 4 * 3 + 2);
 
     unsigned long group = 0;
     int count = 0;
-    for (char const ch : text) {
+    for (std::size_t i = 0; i < length; ++i) {
+        char const ch = text[i];
         // "=" is outside the alphabet too, so padding ends the scan like any
         // foreign character and whatever follows it is never looked at.
         int const sextet = sextetOf(static_cast<unsigned char>(ch));

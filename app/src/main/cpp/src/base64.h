@@ -10,6 +10,7 @@
 // thread may call them at any time. They never report an error; only running
 // out of memory ends them early, with the standard allocation exception.
 
+#include <cstddef>
 #include <string>
 
 // The Base64 text of `length` bytes at `bytes`, padded to a multiple of four
@@ -22,3 +23,5 @@ std::string base64_encode(unsigned char const* bytes, unsigned int length);
 // bytes its characters hold. The result may contain any byte value, zero
 // included.
 std::string base64_decode(std::string const& text);
+// The same for the `length` bytes at `text`.
+std::string base64_decode(char const* text, std::size_t length);

@@ -1,7 +1,8 @@
 // The JNI binding layer: the Java VM and each thread's environment, handles
-// owning JNI references to classes, objects and object arrays, descriptors
-// derived from native types, typed calls and field reads, and the conversion
-// of texts to and from Java Strings. Include this header, not the ones behind
+// owning JNI references to classes, objects and object arrays, a scope guard
+// for one local reference (LocalRef), descriptors derived from native types,
+// typed calls and field reads, and the conversion of texts to and from Java
+// Strings. Include this header, not the ones behind
 // it: the call templates are defined in jnicpp11/internal/TypedCalls.h.
 //
 // Failures never leave the layer as exceptions: they are reported by null,
@@ -18,6 +19,7 @@
 #include "jnicpp11/JavaString.h"
 #include "jnicpp11/Jni.h"
 #include "jnicpp11/JniException.h"
+#include "jnicpp11/LocalRef.h"
 #include "jnicpp11/MethodSignature.h"
 #include "jnicpp11/TypeSignature.h"
 #include "jnicpp11/internal/TypedCalls.h"

@@ -1,13 +1,11 @@
 #include "json98.h"
 
-#include <cerrno>
-#include <clocale>
-#include <cmath>
+#include "json98_numbers.h"
+#include "json98_reader.h"
+
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <limits>
 #include <new>
 
 namespace json98 {
@@ -20,9 +18,25 @@ alignas(Json) unsigned char nulJsonStorage[sizeof(Json)];
 }  // namespace
 const Json& Json::nul_json = *new (nulJsonStorage) Json();
 
-// The parser's and the array growth's way into the record: builds values in
-// place and relocates them by swapping, since Json has no move operations and
-// every copy would be deep.
+namespace {
+
+// The boolean lives in the slot's first byte; the other seven stay as they are.
+bool read_bool(const double& slot) {
+    unsigned char b;
+    std::memcpy(&b, &slot, 1);
+    return b != 0;
+}
+
+void write_bool(double& slot, bool v) {
+    const unsigned char b = v ? 1 : 0;
+    std::memcpy(&slot, &b, 1);
+}
+
+}  // namespace
+
+// The tree builder's and the array growth's way into the record: builds
+// values in place and relocates them by swapping, since Json has no move
+// operations and every copy would be deep.
 class JsonBuilder {
   public:
     static void reset(Json& j) {
@@ -75,6 +89,11 @@ class JsonBuilder {
         j.kind = Json::TYPE_NUMBER;
     }
 
+    static void set_bool(Json& j, bool b) {
+        write_bool(j.number, b);
+        j.kind = Json::TYPE_BOOL;
+    }
+
     static std::string& make_string(Json& j) {
         j.kind = Json::TYPE_STRING;
         return j.text;
@@ -93,462 +112,48 @@ class JsonBuilder {
 
 namespace {
 
-const int max_depth = 100;
-
-// Truncates toward zero. NaN and values whose truncation T cannot hold give
-// T's minimum, the same answer the hardware conversion gives on x86.
-template <typename T>
-T truncate_to(double d) {
-    const double lowest = static_cast<double>(std::numeric_limits<T>::min());
-    // For a 64-bit T, lowest - 1.0 rounds to lowest; lowest itself maps to the
-    // minimum on either branch.
-    if (d > lowest - 1.0 && d < -lowest) {
-        return static_cast<T>(d);
-    }
-    return std::numeric_limits<T>::min();
-}
-
-float to_float(double d) {
-    // Halfway between the largest float and 2^128: from here on the nearest
-    // float is an infinity (the tie goes to it, as its mantissa is even).
-    const double overflow =
-        static_cast<double>(std::numeric_limits<float>::max()) + std::ldexp(1.0, 103);
-    if (d >= overflow) {
-        return std::numeric_limits<float>::infinity();
-    }
-    if (d <= -overflow) {
-        return -std::numeric_limits<float>::infinity();
-    }
-    if (d != d) {
-        return std::numeric_limits<float>::quiet_NaN();
-    }
-    return static_cast<float>(d);
-}
-
-// The boolean lives in the slot's first byte; the other seven stay as they are.
-bool read_bool(const double& slot) {
-    unsigned char b;
-    std::memcpy(&b, &slot, 1);
-    return b != 0;
-}
-
-void write_bool(double& slot, bool v) {
-    const unsigned char b = v ? 1 : 0;
-    std::memcpy(&slot, &b, 1);
-}
-
-[[noreturn]] void check_failed(const char* condition) {
-    std::fprintf(stderr, "json98: check failed: %s\n", condition);
-    std::abort();
-}
-
-bool in_range(long x, long lower, long upper) {
-    return x >= lower && x <= upper;
-}
-
-int hex_value(char c) {
-    if (in_range(c, '0', '9')) {
-        return c - '0';
-    }
-    if (in_range(c, 'a', 'f')) {
-        return c - 'a' + 10;
-    }
-    if (in_range(c, 'A', 'F')) {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
-
-// Offending bytes are rendered by their signed value whatever the signedness
-// of char on the target (it is unsigned on ARM).
-std::string esc(char c) {
-    const int value = static_cast<signed char>(c);
-    char buf[16];
-    if (value >= 0x20 && value <= 0x7f) {
-        std::snprintf(buf, sizeof buf, "'%c' (%d)", c, value);
-    } else {
-        std::snprintf(buf, sizeof buf, "(%d)", value);
-    }
-    return buf;
-}
-
-void encode_utf8(long cp, std::string& out) {
-    if (cp < 0) {
-        return;
-    }
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
-
-// Reads a validated number text to the nearest float, as sscanf's "%f" does.
-// strtof honours the locale's decimal point, so the full stop is swapped for
-// it: a game that sets a locale with a decimal comma still reads 0.99.
-float read_float(const char* text, size_t length) {
-    const char* point = std::localeconv()->decimal_point;
-    if (point == nullptr || *point == '\0') {
-        point = ".";
-    }
-    std::string buffer;
-    buffer.reserve(length + 8);
-    for (size_t i = 0; i < length; ++i) {
-        if (text[i] == '.') {
-            buffer += point;
-        } else {
-            buffer += text[i];
-        }
-    }
-    // Overflow and underflow set ERANGE; that is no business of the caller.
-    const int saved_errno = errno;
-    const float value = std::strtof(buffer.c_str(), nullptr);
-    errno = saved_errno;
-    return value;
-}
-
-// Recursive descent over the bytes of one text. Values are built in place in
-// the caller's Json: nothing is returned by value, and no level copies its
-// children.
-class JsonParser {
+// Builds the tree in place as the reader reports it: every value goes
+// straight into its slot in the parent, and no level copies its children.
+class TreeBuilder {
   public:
-    explicit JsonParser(const std::string& in) : input(in), pos(0), has_failed(false) {}
+    typedef Json* Slot;
+    typedef std::map<std::string, Json>* Object;
+    typedef std::vector<Json>* Array;
 
-    size_t position() const { return pos; }
-    bool failed() const { return has_failed; }
-
-    void consume_whitespace() {
-        while (pos < input.size()) {
-            const char c = input[pos];
-            if (c != ' ' && c != '\r' && c != '\n' && c != '\t') {
-                return;
-            }
-            ++pos;
-        }
+    void null_value(Slot) {}
+    void bool_value(Slot slot, bool b) { JsonBuilder::set_bool(*slot, b); }
+    void number_value(Slot slot, double d) { JsonBuilder::set_number(*slot, d); }
+    void string_value(Slot slot, const char* data, size_t size) {
+        JsonBuilder::make_string(*slot).assign(data, size);
     }
 
-    // out is a fresh null value on entry and holds the result afterwards: the
-    // value, a string value with the failure message, or null.
-    void parse_json(Json& out, int depth) {
-        // The limit bounds the stack: each level is one recursion.
-        if (depth > max_depth) {
-            fail_into(out, "exceeded maximum nesting depth");
-            return;
-        }
-        const char ch = get_next_token();
-        if (has_failed) {
-            return;
-        }
-        if (ch == '-' || in_range(ch, '0', '9')) {
-            --pos;
-            parse_number(out);
-        } else if (ch == 't') {
-            expect("true", Json(true), out);
-        } else if (ch == 'f') {
-            expect("false", Json(false), out);
-        } else if (ch == 'n') {
-            expect("null", Json(), out);
-        } else if (ch == '"') {
-            // A failed string holds its message; the parent sees has_failed.
-            parse_string(JsonBuilder::make_string(out));
-        } else if (ch == '{') {
-            parse_object(out, depth);
-        } else if (ch == '[') {
-            parse_array(out, depth);
+    Object begin_object(Slot slot) { return &JsonBuilder::make_object(*slot); }
+    Slot member(Object members, const char* data, size_t size) {
+        key.assign(data, size);
+        std::map<std::string, Json>::iterator slot = members->lower_bound(key);
+        if (slot != members->end() && slot->first == key) {
+            // The last duplicate wins as a whole new value.
+            JsonBuilder::reset(slot->second);
         } else {
-            fail_into(out, "expected value, got " + esc(ch));
+            slot = members->emplace_hint(slot, key, Json());
         }
+        return &slot->second;
     }
+
+    Array begin_array(Slot slot) { return &JsonBuilder::make_array(*slot); }
+    Slot element(Array items) { return &JsonBuilder::append(*items); }
+
+    // A failed value holds its failure message; a container around it ends
+    // up null.
+    void fail(Slot slot, const std::string& message) {
+        JsonBuilder::reset(*slot);
+        JsonBuilder::make_string(*slot) = message;
+    }
+    void abandon(Slot slot) { JsonBuilder::reset(*slot); }
 
   private:
-    std::string fail(const std::string& msg) {
-        has_failed = true;
-        return msg;
-    }
-
-    char fail(const std::string&, char value) {
-        has_failed = true;
-        return value;
-    }
-
-    void fail_into(Json& out, const std::string& msg) {
-        JsonBuilder::reset(out);
-        JsonBuilder::make_string(out) = fail(msg);
-    }
-
-    // At the end of the text this fails but still hands back the NUL byte,
-    // which the punctuation tests then report as "(0)".
-    char get_next_token() {
-        consume_whitespace();
-        if (pos == input.size()) {
-            return fail("unexpected end of input", '\0');
-        }
-        return input[pos++];
-    }
-
-    void expect(const char* expected, const Json& res, Json& out) {
-        const size_t i = pos;
-        // The literal's first byte has always been consumed.
-        if (i == 0) {
-            check_failed("i != 0");
-        }
-        pos = i - 1;
-        const size_t length = std::strlen(expected);
-        if (input.compare(pos, length, expected) == 0) {
-            pos += length;
-            out = res;
-            return;
-        }
-        fail_into(out, std::string("parse error: expected ") + expected + ", got " +
-                           input.substr(pos, length));
-    }
-
-    void parse_object(Json& out, int depth) {
-        std::map<std::string, Json>& members = JsonBuilder::make_object(out);
-        char ch = get_next_token();
-        if (ch == '}') {
-            return;
-        }
-        std::string key;
-        for (;;) {
-            if (ch != '"') {
-                fail_into(out, "expected '\"' in object, got " + esc(ch));
-                return;
-            }
-            key.clear();
-            parse_string(key);
-            if (has_failed) {
-                JsonBuilder::reset(out);
-                return;
-            }
-            ch = get_next_token();
-            if (ch != ':') {
-                fail_into(out, "expected ':' in object, got " + esc(ch));
-                return;
-            }
-            std::map<std::string, Json>::iterator slot = members.lower_bound(key);
-            if (slot != members.end() && slot->first == key) {
-                // The last duplicate wins as a whole new value.
-                JsonBuilder::reset(slot->second);
-            } else {
-                slot = members.emplace_hint(slot, key, Json());
-            }
-            parse_json(slot->second, depth + 1);
-            if (has_failed) {
-                JsonBuilder::reset(out);
-                return;
-            }
-            ch = get_next_token();
-            if (ch == '}') {
-                return;
-            }
-            if (ch != ',') {
-                fail_into(out, "expected ',' in object, got " + esc(ch));
-                return;
-            }
-            ch = get_next_token();
-        }
-    }
-
-    void parse_array(Json& out, int depth) {
-        std::vector<Json>& items = JsonBuilder::make_array(out);
-        char ch = get_next_token();
-        if (ch == ']') {
-            return;
-        }
-        for (;;) {
-            // The token just read is the element's first byte. At the end of
-            // the text this re-reads the last byte, and the element is null.
-            --pos;
-            parse_json(JsonBuilder::append(items), depth + 1);
-            if (has_failed) {
-                JsonBuilder::reset(out);
-                return;
-            }
-            ch = get_next_token();
-            if (ch == ']') {
-                return;
-            }
-            if (ch != ',') {
-                fail_into(out, "expected ',' in list, got " + esc(ch));
-                return;
-            }
-            get_next_token();
-        }
-    }
-
-    // input[input.size()] is the NUL byte, which ends every digit run.
-    void parse_number(Json& out) {
-        const size_t start = pos;
-        if (input[pos] == '-') {
-            ++pos;
-        }
-        if (input[pos] == '0') {
-            ++pos;
-            if (in_range(input[pos], '0', '9')) {
-                fail_into(out, "leading 0s not permitted in numbers");
-                return;
-            }
-        } else if (in_range(input[pos], '1', '9')) {
-            ++pos;
-            while (in_range(input[pos], '0', '9')) {
-                ++pos;
-            }
-        } else {
-            fail_into(out, "invalid " + esc(input[pos]) + " in number");
-            return;
-        }
-
-        if (input[pos] != '.' && input[pos] != 'e' && input[pos] != 'E' && pos - start <= 15) {
-            // At most 15 digits: exact in a double's 53-bit mantissa.
-            size_t i = start;
-            const bool negative = input[i] == '-';
-            if (negative) {
-                ++i;
-            }
-            std::uint64_t magnitude = 0;
-            for (; i < pos; ++i) {
-                magnitude = magnitude * 10 + static_cast<std::uint64_t>(input[i] - '0');
-            }
-            const double value = static_cast<double>(magnitude);
-            JsonBuilder::set_number(out, negative ? -value : value);
-            return;
-        }
-
-        if (input[pos] == '.') {
-            ++pos;
-            if (!in_range(input[pos], '0', '9')) {
-                fail_into(out, "at least one digit required in fractional part");
-                return;
-            }
-            while (in_range(input[pos], '0', '9')) {
-                ++pos;
-            }
-        }
-        if (input[pos] == 'e' || input[pos] == 'E') {
-            ++pos;
-            if (input[pos] == '+' || input[pos] == '-') {
-                ++pos;
-            }
-            if (!in_range(input[pos], '0', '9')) {
-                fail_into(out, "at least one digit required in exponent");
-                return;
-            }
-            while (in_range(input[pos], '0', '9')) {
-                ++pos;
-            }
-        }
-        JsonBuilder::set_number(out,
-                                static_cast<double>(read_float(input.data() + start, pos - start)));
-    }
-
-    // The body after the opening quote, decoded into out; on failure out holds
-    // the failure message instead.
-    void parse_string(std::string& out) {
-        // A \u code point waits here until the next byte shows whether it is
-        // the first half of a surrogate pair.
-        long pending_code_point = -1;
-        const size_t size = input.size();
-        for (;;) {
-            if (pos == size) {
-                out = fail("unexpected end of input in string");
-                return;
-            }
-            char ch = input[pos++];
-            if (ch == '"') {
-                encode_utf8(pending_code_point, out);
-                return;
-            }
-            if (in_range(ch, 0, 0x1f)) {
-                out = fail("unescaped " + esc(ch) + " in string");
-                return;
-            }
-            if (ch != '\\') {
-                encode_utf8(pending_code_point, out);
-                pending_code_point = -1;
-                // Copy the whole run of plain bytes at once.
-                const size_t run_start = pos - 1;
-                while (pos < size) {
-                    const char c = input[pos];
-                    if (c == '"' || c == '\\' || in_range(c, 0, 0x1f)) {
-                        break;
-                    }
-                    ++pos;
-                }
-                out.append(input, run_start, pos - run_start);
-                continue;
-            }
-            if (pos == size) {
-                out = fail("unexpected end of input in string");
-                return;
-            }
-            ch = input[pos++];
-            if (ch == 'u') {
-                long cp = 0;
-                bool hex = pos + 4 <= size;
-                for (size_t k = 0; hex && k < 4; ++k) {
-                    const int digit = hex_value(input[pos + k]);
-                    hex = digit >= 0;
-                    cp = cp * 16 + digit;
-                }
-                if (!hex) {
-                    out = fail("bad \\u escape: " + input.substr(pos, 4));
-                    return;
-                }
-                if (in_range(pending_code_point, 0xD800, 0xDBFF) && in_range(cp, 0xDC00, 0xDFFF)) {
-                    encode_utf8((((pending_code_point - 0xD800) << 10) | (cp - 0xDC00)) + 0x10000,
-                                out);
-                    pending_code_point = -1;
-                } else {
-                    encode_utf8(pending_code_point, out);
-                    pending_code_point = cp;
-                }
-                pos += 4;
-                continue;
-            }
-            encode_utf8(pending_code_point, out);
-            pending_code_point = -1;
-            switch (ch) {
-                case 'b':
-                    out += '\b';
-                    break;
-                case 'f':
-                    out += '\f';
-                    break;
-                case 'n':
-                    out += '\n';
-                    break;
-                case 'r':
-                    out += '\r';
-                    break;
-                case 't':
-                    out += '\t';
-                    break;
-                case '"':
-                case '\\':
-                case '/':
-                    out += ch;
-                    break;
-                default:
-                    out = fail("invalid escape character " + esc(ch));
-                    return;
-            }
-        }
-    }
-
-    const std::string& input;
-    size_t pos;
-    bool has_failed;
+    // Reused for every key, so its capacity is kept.
+    std::string key;
 };
 
 void append_decimal(std::uint64_t v, std::string& out) {
@@ -750,6 +355,9 @@ Json::Json(double d) : number(d), kind(TYPE_NUMBER), valid(true) {}
 
 Json::Json(const std::string& s) : number(0.0), text(s), kind(TYPE_STRING), valid(true) {}
 
+Json::Json(const char* s)
+    : number(0.0), text(s != nullptr ? s : ""), kind(TYPE_STRING), valid(true) {}
+
 Json::Json(const std::vector<Json>& a) : number(0.0), items(a), kind(TYPE_ARRAY), valid(true) {}
 
 Json::Json(const std::map<std::string, Json>& o)
@@ -760,10 +368,11 @@ Json::Json(const Json& other) : Json() {
 }
 
 Json::Json(const std::string& in, parse_tag) : Json() {
-    JsonParser parser(in);
-    parser.parse_json(*this, 0);
-    parser.consume_whitespace();
-    if (parser.failed() || parser.position() != in.size()) {
+    TreeBuilder builder;
+    JsonReader<TreeBuilder> reader(in, builder);
+    reader.read_value(this, 0);
+    reader.consume_whitespace();
+    if (reader.failed() || reader.position() != in.size()) {
         valid = false;
     }
 }
@@ -806,11 +415,11 @@ Json& Json::operator=(const Json& other) {
 Json::~Json() {}
 
 int Json::int_value() const {
-    return truncate_to<int>(number);
+    return numbers::truncate_to<int>(number);
 }
 
 long Json::long_value() const {
-    return truncate_to<long>(number);
+    return numbers::truncate_to<long>(number);
 }
 
 bool Json::bool_value() const {
@@ -818,7 +427,7 @@ bool Json::bool_value() const {
 }
 
 float Json::float_value() const {
-    return to_float(number);
+    return numbers::to_float(number);
 }
 
 double Json::double_value() const {

@@ -43,6 +43,9 @@ class Json {
     Json(bool b);
     Json(double d);
     Json(const std::string& s);
+    // Text up to its first zero byte; a null pointer gives the empty string.
+    // Without it a string literal would pick the bool constructor.
+    Json(const char* s);
     Json(const std::vector<Json>& a);
     Json(const std::map<std::string, Json>& o);
     // Starts empty and flagged valid, then assigns: a copy never carries

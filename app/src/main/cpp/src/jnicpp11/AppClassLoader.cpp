@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <atomic>
 
+#include "jnicpp11/LocalRef.h"
+
 namespace jnicpp11 {
 namespace {
 
@@ -29,24 +31,6 @@ bool clearedFailure(JNIEnv* env) {
     env->ExceptionClear();
     return true;
 }
-
-class LocalRef {
-  public:
-    LocalRef(JNIEnv* jniEnv, jobject ref) : env(jniEnv), value(ref) {}
-    ~LocalRef() {
-        if (value != nullptr) {
-            env->DeleteLocalRef(value);
-        }
-    }
-    LocalRef(const LocalRef&) = delete;
-    LocalRef& operator=(const LocalRef&) = delete;
-
-    jobject get() const { return value; }
-
-  private:
-    JNIEnv* const env;
-    const jobject value;
-};
 
 // Classes of the java.* packages can only be defined by the VM's own loaders,
 // which FindClass searches from any thread, so the loader would find the very
@@ -82,15 +66,15 @@ bool AppClassLoader::rememberLoaderOf(JNIEnv* env, const std::string& classPath)
     // The class of an array of it is found without that, and reports the
     // same loader.
     const std::string arrayPath = "[L" + classPath + ";";
-    const LocalRef appClass(env, env->FindClass(arrayPath.c_str()));
+    const LocalRef<> appClass(env, env->FindClass(arrayPath.c_str()));
     if (clearedFailure(env) || appClass.get() == nullptr) {
         return false;
     }
-    const LocalRef classClass(env, env->FindClass("java/lang/Class"));
+    const LocalRef<jclass> classClass(env, env->FindClass("java/lang/Class"));
     if (clearedFailure(env) || classClass.get() == nullptr) {
         return false;
     }
-    const jclass cls = static_cast<jclass>(classClass.get());
+    const jclass cls = classClass.get();
     const jmethodID getClassLoader =
         env->GetMethodID(cls, "getClassLoader", "()Ljava/lang/ClassLoader;");
     const jmethodID forName = env->GetStaticMethodID(
@@ -98,7 +82,7 @@ bool AppClassLoader::rememberLoaderOf(JNIEnv* env, const std::string& classPath)
     if (clearedFailure(env) || getClassLoader == nullptr || forName == nullptr) {
         return false;
     }
-    const LocalRef loader(env, env->CallObjectMethod(appClass.get(), getClassLoader));
+    const LocalRef<> loader(env, env->CallObjectMethod(appClass.get(), getClassLoader));
     // The boot loader is null: FindClass already searches it from any thread.
     if (clearedFailure(env) || loader.get() == nullptr) {
         return false;
@@ -124,14 +108,14 @@ jclass AppClassLoader::findClass(JNIEnv* env, const std::string& classPath, bool
     if (env == nullptr || access == nullptr || foundTheSameByFindClass(classPath)) {
         return nullptr;
     }
-    const LocalRef loader(env, env->NewLocalRef(access->loader));
+    const LocalRef<> loader(env, env->NewLocalRef(access->loader));
     if (loader.get() == nullptr) {
         return nullptr;
     }
     // Class.forName takes binary names ("java.lang.String", "[Ljava.lang.String;").
     std::string name = classPath;
     std::replace(name.begin(), name.end(), '/', '.');
-    const LocalRef javaName(env, env->NewStringUTF(name.c_str()));
+    const LocalRef<jstring> javaName(env, env->NewStringUTF(name.c_str()));
     used = true;
     if (javaName.get() == nullptr) {
         return nullptr;  // OutOfMemoryError pending

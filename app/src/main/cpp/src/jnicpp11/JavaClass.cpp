@@ -13,6 +13,11 @@ using ClassRef = std::shared_ptr<std::remove_pointer<jclass>::type>;
 
 const char* const kFallbackClassPath = "java/lang/Object";
 
+// A global reference may be deleted on any thread. One left behind would
+// pin its class, and with it the app's class loader, for the life of the
+// process, so a thread that has no environment is attached for it (and
+// detached when it exits), unlike for a local reference, which only its own
+// thread may delete.
 void releaseGlobalClassRef(jclass ref) {
     if (!ref) {
         return;
@@ -30,17 +35,12 @@ ClassRef makeGlobalClassRef(jclass cls) {
     if (!env) {
         return ClassRef();
     }
-    try {
-        jclass global = static_cast<jclass>(env->NewGlobalRef(cls));
-        JniException::checkException(env);
-        if (!global) {
-            return ClassRef();
-        }
-        return ClassRef(global, releaseGlobalClassRef);
-    } catch (const JniException& e) {
-        e.log();
+    jclass global = static_cast<jclass>(env->NewGlobalRef(cls));
+    JniException::checkException(env);
+    if (!global) {
         return ClassRef();
     }
+    return ClassRef(global, releaseGlobalClassRef);
 }
 
 }  // namespace
@@ -59,17 +59,8 @@ JavaClass JavaClass::getClass(const std::string& path) {
     if (!env) {
         return JavaClass(nullptr);
     }
-    try {
-        jclass local = env_util::findClass(env, path);
-        JavaClass found(local, path);
-        if (local) {
-            env->DeleteLocalRef(local);
-        }
-        return found;
-    } catch (const JniException& e) {
-        e.log();
-        return JavaClass(nullptr);
-    }
+    const LocalRef<jclass> local(env, env_util::findClass(env, path));
+    return JavaClass(local.get(), path);
 }
 
 jclass JavaClass::getJClass() const {
@@ -83,15 +74,8 @@ jclass JavaClass::getJClass() const {
     if (!env) {
         return nullptr;
     }
-    try {
-        jclass local = env_util::findClass(env, classPath);
-        classRef = makeGlobalClassRef(local);
-        if (local) {
-            env->DeleteLocalRef(local);
-        }
-    } catch (const JniException& e) {
-        e.log();
-    }
+    const LocalRef<jclass> local(env, env_util::findClass(env, classPath));
+    classRef = makeGlobalClassRef(local.get());
     return classRef.get();
 }
 

@@ -1,18 +1,42 @@
 #include "jnicpp11/JavaObject.h"
 
+#include <thread>
+
 #include "jnicpp11.h"
 
 namespace jnicpp11 {
 namespace {
 
-void releaseLocalObjectRef(jobject ref) {
-    if (!ref) {
-        return;
+// The deleter of an adopted local reference. A local reference belongs to
+// the thread, and the environment, that made it: it is deleted only there.
+// Released anywhere else (another thread, or its own thread after it was
+// detached and attached again), deleting it would be a use of another
+// thread's reference, so it is left to its frame, which frees it when the
+// native call returns or the thread detaches, and one line per reference
+// says so. The releasing thread is never attached for this.
+class LocalRefRelease {
+  public:
+    LocalRefRelease() : owner(std::this_thread::get_id()), ownerEnv(Jni::getAttachedEnv()) {}
+
+    void operator()(jobject ref) const {
+        if (!ref) {
+            return;
+        }
+        if (ownerEnv && std::this_thread::get_id() == owner &&
+            Jni::getAttachedEnv() == ownerEnv) {
+            ownerEnv->DeleteLocalRef(ref);
+            return;
+        }
+        JniException(
+            "A local reference was released away from the thread that made it and is left to "
+            "that thread.")
+            .log();
     }
-    if (JNIEnv* env = Jni::getEnv()) {
-        env->DeleteLocalRef(ref);
-    }
-}
+
+  private:
+    std::thread::id owner;
+    JNIEnv* ownerEnv;
+};
 
 }  // namespace
 
@@ -22,7 +46,7 @@ JavaObject::JavaObject(jobject obj, jclass cls) : JavaObject(obj, JavaClass(cls)
 
 // A null reference owns nothing, so it gets no deleter at all.
 JavaObject::JavaObject(jobject obj, const JavaClass& cls)
-    : objectRef(obj ? ObjectRef(obj, releaseLocalObjectRef) : ObjectRef()), javaClass(cls) {}
+    : objectRef(obj ? ObjectRef(obj, LocalRefRelease()) : ObjectRef()), javaClass(cls) {}
 
 JavaObject::JavaObject(jobject obj, const std::string& classPath)
     : JavaObject(obj, JavaClass(classPath)) {}
@@ -48,17 +72,10 @@ jclass JavaObject::getJClass() const {
     if (!env) {
         return nullptr;
     }
-    try {
-        jclass local = env->GetObjectClass(objectRef.get());
-        JniException::checkException(env);
-        // The run-time class replaces whatever class was given.
-        javaClass = JavaClass(local);
-        if (local) {
-            env->DeleteLocalRef(local);
-        }
-    } catch (const JniException& e) {
-        e.log();
-    }
+    const LocalRef<jclass> local(env, env->GetObjectClass(objectRef.get()));
+    JniException::checkException(env);
+    // The run-time class replaces whatever class was given.
+    javaClass = JavaClass(local.get());
     return javaClass.getJClass();
 }
 

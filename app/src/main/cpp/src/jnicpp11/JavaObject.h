@@ -16,7 +16,10 @@ namespace jnicpp11 {
 // Adopts a local reference (a JNI result) and deletes it as a local reference
 // when the last copy goes. So a JavaObject lives and dies on the thread, and
 // within the native call, that made its reference; handing it a global or
-// borrowed reference is a caller's error. Copies and asType share the
+// borrowed reference is a caller's error. A last copy that goes on another
+// thread (or after its thread was detached) deletes nothing and attaches no
+// thread: the reference is left to its own thread's frame, and one log line
+// per reference says so. Copies and asType share the
 // reference. A resolved class given at construction is kept; an unresolved one
 // (a path, or nothing) gives way to the object's run-time class when the class
 // is first needed while the object is non-null.

@@ -16,39 +16,32 @@ JavaObject toJString(const std::string& utf8Text) {
         return JavaObject(empty);
     }
     const JavaClass stringClass = JavaClass::getClass("java/lang/String");
-    try {
-        const jsize length = static_cast<jsize>(utf8Text.size());
-        // The holder deletes the array's local reference on every way out.
-        const JavaObject bytes(env->NewByteArray(length));
-        if (!bytes) {
-            JniException::checkException(env);
-            return JavaObject(nullptr);
-        }
-        jbyteArray array = static_cast<jbyteArray>(bytes.getJObject());
-        env->SetByteArrayRegion(array, 0, length, reinterpret_cast<const jbyte*>(utf8Text.data()));
+    const jsize length = static_cast<jsize>(utf8Text.size());
+    const LocalRef<jbyteArray> bytes(env, env->NewByteArray(length));
+    if (!bytes) {
         JniException::checkException(env);
-        // Named, not the VM's default charset, which follows file.encoding or
-        // the locale on a desktop VM. Java's decoder turns bytes that are no
-        // UTF-8 into U+FFFD; NewStringUTF would take only valid modified
-        // UTF-8, which Android's CheckJNI enforces. The name is plain ASCII.
-        const JavaObject charsetName(env->NewStringUTF("UTF-8"));
-        if (!charsetName) {
-            JniException::checkException(env);
-            return JavaObject(nullptr);
-        }
-        const jmethodID fromBytesInCharset = env_util::getMethodId(
-            env, stringClass.getJClass(), "<init>", "([BLjava/lang/String;)V", false);
-        if (!fromBytesInCharset) {
-            return JavaObject(nullptr);
-        }
-        JavaObject string =
-            stringClass._newObject(env, fromBytesInCharset, array, charsetName.getJObject());
-        JniException::checkException(env);
-        return string;
-    } catch (const JniException& e) {
-        e.log();
         return JavaObject(nullptr);
     }
+    env->SetByteArrayRegion(bytes.get(), 0, length, reinterpret_cast<const jbyte*>(utf8Text.data()));
+    JniException::checkException(env);
+    // Named, not the VM's default charset, which follows file.encoding or
+    // the locale on a desktop VM. Java's decoder turns bytes that are no
+    // UTF-8 into U+FFFD; NewStringUTF would take only valid modified
+    // UTF-8, which Android's CheckJNI enforces. The name is plain ASCII.
+    const LocalRef<jstring> charsetName(env, env->NewStringUTF("UTF-8"));
+    if (!charsetName) {
+        JniException::checkException(env);
+        return JavaObject(nullptr);
+    }
+    const jmethodID fromBytesInCharset = env_util::getMethodId(
+        env, stringClass.getJClass(), "<init>", "([BLjava/lang/String;)V", false);
+    if (!fromBytesInCharset) {
+        return JavaObject(nullptr);
+    }
+    JavaObject string =
+        stringClass._newObject(env, fromBytesInCharset, bytes.get(), charsetName.get());
+    JniException::checkException(env);
+    return string;
 }
 
 std::string fromJString(jstring string, const std::string& defaultValue, bool deleteLocalRef) {

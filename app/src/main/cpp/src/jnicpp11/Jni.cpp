@@ -53,6 +53,15 @@ void Jni::setJvm(JavaVM* vm) {
     vmSlot.store(vm, std::memory_order_release);
 }
 
+JNIEnv* Jni::getAttachedEnv() {
+    JavaVM* const vm = vmSlot.load(std::memory_order_acquire);
+    void* found = nullptr;
+    if (!vm || vm->GetEnv(&found, JNI_VERSION_1_4) != JNI_OK) {
+        return nullptr;
+    }
+    return static_cast<JNIEnv*>(found);
+}
+
 JNIEnv* Jni::getEnv() {
     JavaVM* const vm = vmSlot.load(std::memory_order_acquire);
     if (!vm) {

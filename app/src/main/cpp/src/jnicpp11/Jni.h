@@ -27,6 +27,10 @@ class Jni {
     // attaches the thread when it has none. Null when none can be had (no VM,
     // or the VM refused).
     static JNIEnv* getEnv();
+    // The calling thread's current environment when the thread is attached,
+    // null otherwise; never attaches. For releasing references: a thread is
+    // not attached just to let one go.
+    static JNIEnv* getAttachedEnv();
 };
 
 }  // namespace jnicpp11

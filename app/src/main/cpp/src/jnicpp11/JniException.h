@@ -9,8 +9,9 @@
 namespace jnicpp11 {
 
 // Carries a failure text; log() writes it to the system log at ERROR under
-// the tag "JniCpp11". The layer's boundary operations catch it, log it and
-// return an empty result, so it never leaves the layer.
+// the tag "JniCpp11". The layer never throws it, nor anything else: a failing
+// operation makes one, logs it and returns a null, zero or empty result, so a
+// caller has nothing to catch.
 class JniException : public std::exception {
   public:
     explicit JniException(const std::string& text);

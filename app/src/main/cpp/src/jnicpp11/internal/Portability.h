@@ -1,6 +1,7 @@
 // Internal to the JNI layer: the two places where the JNI headers and native
 // types differ between Android and the host JDK, absorbed here once.
 #pragma once
+// IWYU pragma: private, include "jnicpp11.h"
 
 #include <jni.h>
 

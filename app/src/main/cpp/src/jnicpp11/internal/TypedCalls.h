@@ -2,6 +2,7 @@
 // result type, and the definitions of the call templates of JavaClass and
 // JavaObject. Included by jnicpp11.h after the handles are complete.
 #pragma once
+// IWYU pragma: private, include "jnicpp11.h"
 
 #include <jni.h>
 

@@ -1,0 +1,197 @@
+#include "IAPAnswerRecords.h"
+
+#include <cstddef>
+
+#include "IAPRecordFields.h"
+#include "json98.h"
+#include "json98_reader.h"
+
+namespace velmora {
+
+namespace {
+
+// A handler of json98's reader that fills records as their values are read.
+// Each value goes where its slot says: into a new record per element of the
+// list, into a record's field, or nowhere. A value of another JSON type than
+// its field expects, and a container under a listed key, read as the tree's
+// accessors read them (fields::Value); containers nested anywhere else are
+// read and dropped. The last of duplicate keys wins, as in the tree.
+template <typename Record>
+class RecordBuilder {
+  public:
+    enum Role {
+        listAnswer,    // the top-level value of a list answer
+        recordAnswer,  // the top-level value of the payment answer
+        listElement,   // an element of the list answer's array
+        recordField,   // the value of a listed key
+        dropped
+    };
+
+    struct Slot {
+        Role role;
+        Record* record;
+        const fields::Field<Record>* row;
+    };
+
+    struct Object {
+        Record* record;  // null: an object whose entries fill nothing
+    };
+
+    struct Array {
+        bool elementsAreRecords;
+    };
+
+    RecordBuilder(std::vector<Record>* list, Record* single)
+        : records(list), answerRecord(single), hint(0), table(tableOf(single)) {}
+
+    void null_value(Slot slot) { scalar(slot, fields::Value{"", 0, 0.0}); }
+    void bool_value(Slot slot, bool b) {
+        if (slot.role == recordField) {
+            // json98 keeps a boolean in its number slot; read it as the tree does.
+            scalar(slot, fields::Value{"", 0, json98::Json(b).double_value()});
+        } else {
+            scalar(slot, fields::Value{"", 0, 0.0});
+        }
+    }
+    void number_value(Slot slot, double d) { scalar(slot, fields::Value{"", 0, d}); }
+    void string_value(Slot slot, const char* data, std::size_t size) {
+        scalar(slot, fields::Value{data, size, 0.0});
+    }
+
+    Object begin_object(Slot slot) {
+        switch (slot.role) {
+            case recordAnswer:
+                return Object{answerRecord};
+            case listElement:
+                return Object{&newRecord()};
+            case recordField:
+                containerInField(slot);
+                return Object{nullptr};
+            default:
+                return Object{nullptr};
+        }
+    }
+
+    Slot member(Object& object, const char* key, std::size_t size) {
+        if (object.record == nullptr) {
+            return Slot{dropped, nullptr, nullptr};
+        }
+        // Elements are built one at a time and only their own entries fill
+        // them, so the record does not move while its entries are read.
+        const fields::Field<Record>* row = table.find(key, size, hint);
+        return row != nullptr ? Slot{recordField, object.record, row}
+                              : Slot{dropped, nullptr, nullptr};
+    }
+
+    Array begin_array(Slot slot) {
+        switch (slot.role) {
+            case listAnswer:
+                return Array{true};
+            case listElement:
+                newRecord();
+                return Array{false};
+            case recordField:
+                containerInField(slot);
+                return Array{false};
+            default:
+                return Array{false};
+        }
+    }
+
+    Slot element(Array& array) {
+        return Slot{array.elementsAreRecords ? listElement : dropped, nullptr, nullptr};
+    }
+
+    // A failed answer goes the tree path; what was built is dropped there.
+    void fail(Slot, const std::string&) {}
+    void abandon(Slot) {}
+
+  private:
+    void scalar(Slot slot, const fields::Value& value) {
+        if (slot.role == recordField) {
+            slot.row->read(*slot.record, value);
+        } else if (slot.role == listElement) {
+            newRecord();
+        }
+    }
+
+    // A container's text is empty and its number 0, as the tree reads them.
+    void containerInField(Slot slot) { slot.row->read(*slot.record, fields::Value{"", 0, 0.0}); }
+
+    Record& newRecord() {
+        records->emplace_back(json98::Json::nul_json);
+        return records->back();
+    }
+
+    std::vector<Record>* records;
+    Record* answerRecord;
+    std::size_t hint;
+    const fields::Table<Record> table;
+};
+
+template <typename Record>
+bool readInOnePass(const std::string& json, RecordBuilder<Record>& builder,
+                   typename RecordBuilder<Record>::Role top) {
+    json98::JsonReader<RecordBuilder<Record>> reader(json, builder);
+    reader.read_value(typename RecordBuilder<Record>::Slot{top, nullptr, nullptr}, 0);
+    reader.consume_whitespace();
+    return !reader.failed() && reader.position() == json.size();
+}
+
+}  // namespace
+
+template <typename Record>
+std::vector<Record> recordsFromTree(const std::string& json) {
+    const json98::Json answer = json98::Json::parse(json);
+    std::vector<Record> records;
+    records.reserve(answer.array_items().size());
+    for (const json98::Json& item : answer.array_items()) {
+        const Record record(item);
+        records.push_back(record);
+    }
+    return records;
+}
+
+PurchaseVo purchaseFromTree(const std::string& json) {
+    const json98::Json answer = json98::Json::parse(json);
+    return PurchaseVo(answer);
+}
+
+template <typename Record>
+bool recordsInOnePass(const std::string& json, std::vector<Record>& records) {
+    RecordBuilder<Record> builder(&records, nullptr);
+    return readInOnePass(json, builder, RecordBuilder<Record>::listAnswer);
+}
+
+bool purchaseInOnePass(const std::string& json, PurchaseVo& purchase) {
+    RecordBuilder<PurchaseVo> builder(nullptr, &purchase);
+    return readInOnePass(json, builder, RecordBuilder<PurchaseVo>::recordAnswer);
+}
+
+template <typename Record>
+std::vector<Record> recordsFromAnswer(const std::string& json) {
+    std::vector<Record> records;
+    if (recordsInOnePass(json, records)) {
+        return records;
+    }
+    return recordsFromTree<Record>(json);
+}
+
+PurchaseVo purchaseFromAnswer(const std::string& json) {
+    PurchaseVo purchase(json98::Json::nul_json);
+    if (purchaseInOnePass(json, purchase)) {
+        return purchase;
+    }
+    return purchaseFromTree(json);
+}
+
+#define VELMORA_ANSWER_RECORDS(Record)                                          \
+    template std::vector<Record> recordsFromAnswer<Record>(const std::string&); \
+    template std::vector<Record> recordsFromTree<Record>(const std::string&);   \
+    template bool recordsInOnePass<Record>(const std::string&, std::vector<Record>&);
+VELMORA_ANSWER_RECORDS(ProductVo)
+VELMORA_ANSWER_RECORDS(OwnedProductVo)
+VELMORA_ANSWER_RECORDS(ConsumeVo)
+#undef VELMORA_ANSWER_RECORDS
+
+}  // namespace velmora
