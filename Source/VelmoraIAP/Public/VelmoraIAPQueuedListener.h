@@ -1,13 +1,11 @@
 #pragma once
 
 #include <cstddef>
-#include <functional>
-#include <list>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "CoreMinimal.h"
+#include "AnswerQueue.h"
 #include "VelmoraIAPListener.h"
 
 namespace velmora {
@@ -68,17 +66,7 @@ class VELMORAIAP_API IAPQueuedListener : public IAPListener {
     std::size_t pending() const;
 
   private:
-    using Answer = std::function<void(IAPListener&)>;
-    using Queue = std::list<Answer>;
-
-    template <typename Records>
-    void keep(void (IAPListener::*operation)(int, const std::string&, const Records&), int code,
-              const std::string& text, const Records& records) noexcept;
-
-    IAPListener& target;
-    mutable std::mutex mutex;
-    Queue queue;       // guarded by mutex
-    bool dispatching;  // guarded by mutex
+    AnswerQueue<IAPListener> answers;
 };
 
 }  // namespace velmora

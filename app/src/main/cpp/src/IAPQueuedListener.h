@@ -1,12 +1,10 @@
 #pragma once
 
 #include <cstddef>
-#include <functional>
-#include <list>
-#include <mutex>
 #include <string>
 #include <vector>
 
+#include "AnswerQueue.h"
 #include "IAPListener.h"
 
 namespace velmora {
@@ -76,18 +74,7 @@ class IAPQueuedListener : public IAPListener {
     std::size_t pending() const;
 
   private:
-    // A queued answer: the copies it owns and the listener operation they go to.
-    using Answer = std::function<void(IAPListener&)>;
-    using Queue = std::list<Answer>;
-
-    template <typename Records>
-    void keep(void (IAPListener::*operation)(int, const std::string&, const Records&), int code,
-              const std::string& text, const Records& records) noexcept;
-
-    IAPListener& target;
-    mutable std::mutex mutex;
-    Queue queue;       // guarded by mutex
-    bool dispatching;  // guarded by mutex
+    AnswerQueue<IAPListener> answers;
 };
 
 }  // namespace velmora
