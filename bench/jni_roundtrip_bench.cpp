@@ -31,8 +31,8 @@
 #include "IAP.h"
 #include "IAPListener.h"
 #include "IAPRecords.h"
-#include "json98.h"
 #include "answer_generator.h"
+#include "json98.h"
 
 #ifndef VELMORA_BENCH_CLASS_PATH
 #error "VELMORA_BENCH_CLASS_PATH must name the benchmark's jar"

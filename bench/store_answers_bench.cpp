@@ -25,9 +25,9 @@
 #include "IAPListener.h"
 #include "IAPRecords.h"
 #include "allocation_counter.h"
+#include "answer_generator.h"
 #include "base64.h"
 #include "json98.h"
-#include "answer_generator.h"
 
 namespace {
 

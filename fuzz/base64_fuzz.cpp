@@ -12,13 +12,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     // Four characters carry at most three bytes, whatever they are.
     std::string const decoded = base64_decode(input);
-    if (decoded.size() * 4 > input.size() * 3)
+    if (decoded.size() * 4 > input.size() * 3) {
         std::abort();
+    }
 
     std::string const encoded = base64_encode(data, static_cast<unsigned int>(size));
-    if (encoded.size() != (size + 2) / 3 * 4)
+    if (encoded.size() != (size + 2) / 3 * 4) {
         std::abort();
-    if (base64_decode(encoded) != input)
+    }
+    if (base64_decode(encoded) != input) {
         std::abort();
+    }
     return 0;
 }

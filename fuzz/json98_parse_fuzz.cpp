@@ -27,9 +27,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string const text = first.dump();
 
     json98::Json const second = json98::Json::parse(text);
-    if (!second.is_valid())
+    if (!second.is_valid()) {
         fail("dump() wrote text that does not parse", text);
-    if (second.dump() != text)
+    }
+    if (second.dump() != text) {
         fail("dump() after a round trip differs", text);
+    }
     return 0;
 }

@@ -12,8 +12,9 @@
 namespace {
 
 void check(bool ok) {
-    if (!ok)
+    if (!ok) {
         std::abort();
+    }
 }
 
 void build(const json98::Json& item) {
@@ -27,8 +28,9 @@ void build(const json98::Json& item) {
     check(copy.mPassThroughParam == purchase.mPassThroughParam);
     check(copy.mPurchaseDate == purchase.mPurchaseDate);
 
-    if (!item.object_items().empty())
+    if (!item.object_items().empty()) {
         return;
+    }
     check(product.mItemId.empty() && product.mItemName.empty() && product.mItemPrice == 0.0);
     check(!product.mConsumableYN && product.mFreeTrialPeriod.empty());
     check(owned.mPurchaseDate == 0 && owned.mSubscriptionEndDate == 0);
@@ -45,7 +47,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     json98::Json const answer =
         json98::Json::parse(std::string(reinterpret_cast<const char*>(data), size));
     build(answer);
-    for (const json98::Json& item : answer.array_items())
+    for (const json98::Json& item : answer.array_items()) {
         build(item);
+    }
     return 0;
 }

@@ -7,8 +7,8 @@
 
 namespace {
 
-std::string encodeText(std::string const& bytes) {
-    return base64_encode(reinterpret_cast<unsigned char const*>(bytes.data()),
+std::string encodeText(const std::string& bytes) {
+    return base64_encode(reinterpret_cast<const unsigned char*>(bytes.data()),
                          static_cast<unsigned int>(bytes.size()));
 }
 
@@ -18,7 +18,7 @@ struct Case {
 };
 
 TEST(Base64EncodeTest, WritesPaddedGroupsOfFourCharacters) {
-    Case const cases[] = {
+    const Case cases[] = {
         {"", ""},
         {"a", "YQ=="},
         {"ab", "YWI="},
@@ -29,7 +29,7 @@ TEST(Base64EncodeTest, WritesPaddedGroupsOfFourCharacters) {
         {std::string("\x00\x00\x00", 3), "AAAA"},
         {"\xfb\xff\xbf", "+/+/"},
     };
-    for (Case const& c : cases) {
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(encodeText(c.bytes), c.text);
     }
@@ -40,7 +40,7 @@ TEST(Base64EncodeTest, EmptyInputMayComeWithoutBuffer) {
 }
 
 TEST(Base64DecodeTest, StopsAtPadForeignCharacterOrEnd) {
-    Case const cases[] = {
+    const Case cases[] = {
         {"abcd", "YWJjZA=="},
         {"abcd", "YWJjZA"},
         {"abcdef", "YWJjZGVm"},
@@ -58,7 +58,7 @@ TEST(Base64DecodeTest, StopsAtPadForeignCharacterOrEnd) {
         {"abc", "YWJj\xc3\xa9ZA=="},
         {"abc", std::string("YWJj\0ZA==", 9)},
     };
-    for (Case const& c : cases) {
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(base64_decode(c.text), c.bytes);
     }
@@ -66,8 +66,9 @@ TEST(Base64DecodeTest, StopsAtPadForeignCharacterOrEnd) {
 
 TEST(Base64RoundTripTest, EveryByteValueSurvives) {
     std::string all;
-    for (int b = 0; b < 256; ++b)
+    for (int b = 0; b < 256; ++b) {
         all += static_cast<char>(b);
+    }
     std::string const text = encodeText(all);
     EXPECT_EQ(text.size(), (all.size() + 2) / 3 * 4);
     EXPECT_EQ(base64_decode(text), all);
@@ -79,8 +80,9 @@ TEST(Base64RoundTripTest, RandomDataOfEveryTailLengthSurvives) {
     for (std::size_t length = 0; length < 200; ++length) {
         SCOPED_TRACE(length);
         std::string bytes;
-        for (std::size_t i = 0; i < length; ++i)
+        for (std::size_t i = 0; i < length; ++i) {
             bytes += static_cast<char>(byte(rng));
+        }
         std::string const text = encodeText(bytes);
         ASSERT_EQ(text.size(), (length + 2) / 3 * 4);
         EXPECT_EQ(text.find_first_not_of(

@@ -11,11 +11,11 @@ namespace {
 
 using jnicpp11::JavaClass;
 using jnicpp11::Jni;
+using velmora_test::JniReferenceCounts;
 using velmora_test::kFixture;
 using velmora_test::kMissingClass;
 using velmora_test::Releaser;
 using velmora_test::StderrCapture;
-using velmora_test::JniReferenceCounts;
 
 // A local reference to java.lang.String's class, deleted with the guard.
 struct LocalStringClass {

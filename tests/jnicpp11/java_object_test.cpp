@@ -12,8 +12,8 @@ namespace {
 using jnicpp11::JavaClass;
 using jnicpp11::JavaObject;
 using jnicpp11::Jni;
-using velmora_test::Releaser;
 using velmora_test::JniReferenceCounts;
+using velmora_test::Releaser;
 
 // A new local reference to a Java String; the handle made from it owns it.
 jobject newText(const char* text) {

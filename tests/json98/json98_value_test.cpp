@@ -170,7 +170,7 @@ TEST(ValueTest, CharacterPointersBuildStrings) {
     };
     const char* const none = nullptr;
     const char bytes[] = {'a', '\0', 'b', '\0'};
-    Case const cases[] = {
+    const Case cases[] = {
         {"literal", Json("mItemId"), "mItemId"},
         {"empty literal", Json(""), ""},
         {"non-ASCII literal", Json("\xE2\x82\xA9"), "\xE2\x82\xA9"},

@@ -301,7 +301,7 @@ TEST_F(EntryTest, AnswersFromJavaReachTheirSlotWithCodeAndTextAsUtf8) {
             json.emplace(*a.json);
         }
         velmora_test::deliver(entry(a.slot).kind, a.code, text ? &*text : nullptr,
-                            json ? &*json : nullptr);
+                              json ? &*json : nullptr);
         const std::vector<RecordingListener::Call> calls = recorder.calls();
         ASSERT_EQ(calls.size(), 1u);
         EXPECT_EQ(calls[0].slot, a.slot);
@@ -542,8 +542,8 @@ TEST_F(EntryTest, AnswersFromManyJavaThreadsAtOnceAreEachDeliveredOnce) {
     constexpr int threadCount = 8;
     constexpr int answersPerThread = 40;
     velmora_test::deliverFromThreads(threadCount, answersPerThread,
-                                   {store_answers::products, store_answers::owned,
-                                    store_answers::payment, store_answers::consumed});
+                                     {store_answers::products, store_answers::owned,
+                                      store_answers::payment, store_answers::consumed});
     const std::vector<RecordingListener::Call> calls = listener.calls();
     ASSERT_EQ(calls.size(), static_cast<std::size_t>(threadCount * answersPerThread));
     const std::size_t expectedRecords[] = {2, 1, 1, 3};

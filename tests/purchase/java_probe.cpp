@@ -135,8 +135,9 @@ std::vector<std::string> takeRequests(bool withThreads) {
     if (!found) {
         return lines;
     }
-    const LocalRef<jobjectArray> array(env(), static_cast<jobjectArray>(
-        env()->CallStaticObjectMethod(cls.get(), id, withThreads ? JNI_TRUE : JNI_FALSE)));
+    const LocalRef<jobjectArray> array(env(),
+                                       static_cast<jobjectArray>(env()->CallStaticObjectMethod(
+                                           cls.get(), id, withThreads ? JNI_TRUE : JNI_FALSE)));
     if (javaFailed("takeRequests") || array.get() == nullptr) {
         return lines;
     }
@@ -199,7 +200,8 @@ std::string captureErr(const std::function<void()>& run) {
     if (!found) {
         return "";
     }
-    const LocalRef<jstring> text(env(), static_cast<jstring>(env()->CallStaticObjectMethod(cls.get(), id)));
+    const LocalRef<jstring> text(
+        env(), static_cast<jstring>(env()->CallStaticObjectMethod(cls.get(), id)));
     if (javaFailed("ErrCapture.end")) {
         return "";
     }

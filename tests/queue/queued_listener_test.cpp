@@ -14,9 +14,9 @@
 namespace velmora_test {
 namespace {
 
+using velmora::ConsumeVo;
 using velmora::IAPListener;
 using velmora::IAPQueuedListener;
-using velmora::ConsumeVo;
 using velmora::OwnedProductVo;
 using velmora::ProductVo;
 using velmora::PurchaseVo;

@@ -45,8 +45,9 @@ std::vector<std::string> fieldsOf(const Record& record) {
 template <typename Record>
 std::vector<std::vector<std::string>> fieldsOf(const std::vector<Record>& records) {
     std::vector<std::vector<std::string>> out;
-    for (const Record& r : records)
+    for (const Record& r : records) {
         out.push_back(fieldsOf(r));
+    }
     return out;
 }
 

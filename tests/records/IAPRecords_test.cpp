@@ -46,7 +46,7 @@ static_assert(std::is_base_of<BaseVo, ProductVo>::value &&
               "record bases");
 
 Json parseAnswer(const std::string& text) {
-    Json const value = Json::parse(text);
+    const Json value = Json::parse(text);
     EXPECT_TRUE(value.is_valid()) << text;
     return value;
 }
@@ -133,7 +133,7 @@ void expectItemFields(const BaseVo& r) {
 }
 
 TEST(ProductVoTest, ReadsEveryFieldOfAProductAnswer) {
-    Json const answer =
+    const Json answer =
         parseAnswer(std::string("[{") + kItemFields +
                     R"("mSubscriptionDurationUnit":"MONTH","mSubscriptionDurationMultiplier":"3",)"
                     R"("mItemImageUrl":"https://img.example.com/sword.png",)"
@@ -141,7 +141,7 @@ TEST(ProductVoTest, ReadsEveryFieldOfAProductAnswer) {
                     R"("mReserved1":"first","mReserved2":"second","mFreeTrialPeriod":"7D",)"
                     R"("mUnknownKey":"ignored"}])");
     ASSERT_EQ(answer.array_items().size(), 1u);
-    ProductVo const r(answer.array_items()[0]);
+    const ProductVo r(answer.array_items()[0]);
 
     expectItemFields(r);
     EXPECT_EQ(r.mSubscriptionDurationUnit, "MONTH");
@@ -154,13 +154,13 @@ TEST(ProductVoTest, ReadsEveryFieldOfAProductAnswer) {
 }
 
 TEST(OwnedProductVoTest, ReadsEveryFieldOfAnOwnedItemAnswer) {
-    Json const answer = parseAnswer(std::string("[{") + kItemFields +
+    const Json answer = parseAnswer(std::string("[{") + kItemFields +
                                     R"("mPaymentId":"TPMT2024122100001",)"
                                     R"("mPurchaseId":"ZPUR000000000042","mPurchaseDate":600,)"
                                     R"("mPassThroughParam":"b3JkZXI9NDI7dXNlcj3DqQ==",)"
                                     R"("mSubscriptionEndDate":-86400}])");
     ASSERT_EQ(answer.array_items().size(), 1u);
-    OwnedProductVo const r(answer.array_items()[0]);
+    const OwnedProductVo r(answer.array_items()[0]);
 
     expectItemFields(r);
     EXPECT_EQ(r.mPaymentId, "TPMT2024122100001");
@@ -171,7 +171,7 @@ TEST(OwnedProductVoTest, ReadsEveryFieldOfAnOwnedItemAnswer) {
 }
 
 TEST(PurchaseVoTest, ReadsEveryFieldOfAPaymentAnswer) {
-    PurchaseVo const r(parseAnswer(
+    const PurchaseVo r(parseAnswer(
         std::string("{") + kItemFields +
         R"("mPaymentId":"TPMT2024122100002","mPurchaseId":"ZPUR000000000043",)"
         R"("mPurchaseDate":86400,"mVerifyUrl":"https://iap.example.com/verify?id=43",)"
@@ -192,12 +192,12 @@ TEST(PurchaseVoTest, ReadsEveryFieldOfAPaymentAnswer) {
 }
 
 TEST(ConsumeVoTest, ReadsEveryFieldOfEachConsumeResult) {
-    Json const answer = parseAnswer(
+    const Json answer = parseAnswer(
         R"([{"mPurchaseId":"ZPUR1","mStatusString":"success","mStatusCode":"0"},)"
         R"({"mPurchaseId":"ZPUR2","mStatusString":"échec réseau \u2014 réessayez","mStatusCode":"100"}])");
     ASSERT_EQ(answer.array_items().size(), 2u);
-    ConsumeVo const first(answer.array_items()[0]);
-    ConsumeVo const second(answer.array_items()[1]);
+    const ConsumeVo first(answer.array_items()[0]);
+    const ConsumeVo second(answer.array_items()[1]);
 
     EXPECT_EQ(first.mPurchaseId, "ZPUR1");
     EXPECT_EQ(first.mStatusString, "success");
@@ -214,7 +214,7 @@ struct FlagCase {
 };
 
 TEST(BaseVoTest, ConsumableExactlyWhenTheStoreSendsUpperCaseY) {
-    FlagCase const cases[] = {
+    const FlagCase cases[] = {
         {"Y", object({{"mConsumableYN", text("Y")}}), true},
         {"N", object({{"mConsumableYN", text("N")}}), false},
         {"y", object({{"mConsumableYN", text("y")}}), false},
@@ -259,7 +259,7 @@ TEST(DateFieldsTest, NumbersAreTruncatedTowardZeroAtSixtyFourBits) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
     auto dates = [](Json v) { return object({{"mPurchaseDate", v}, {"mSubscriptionEndDate", v}}); };
-    DateCase const cases[] = {
+    const DateCase cases[] = {
         {"600", dates(Json(600.0)), 600},
         {"12.9", dates(Json(12.9)), 12},
         {"-3.7", dates(Json(-3.7)), -3},
@@ -282,7 +282,7 @@ TEST(DateFieldsTest, NumbersAreTruncatedTowardZeroAtSixtyFourBits) {
     };
     for (const DateCase& c : cases) {
         SCOPED_TRACE(c.name);
-        OwnedProductVo const owned(c.item);
+        const OwnedProductVo owned(c.item);
         EXPECT_EQ(owned.mPurchaseDate, c.expected);
         EXPECT_EQ(owned.mSubscriptionEndDate, c.expected);
         EXPECT_EQ(PurchaseVo(c.item).mPurchaseDate, c.expected);
@@ -300,7 +300,7 @@ struct TextFieldCase {
 TEST(TextFieldsTest, CodesAndMultipliersAreReadAsStringsOnly) {
     auto statusCode = [](const Json& j) { return ConsumeVo(j).mStatusCode; };
     auto multiplier = [](const Json& j) { return ProductVo(j).mSubscriptionDurationMultiplier; };
-    TextFieldCase const cases[] = {
+    const TextFieldCase cases[] = {
         {"status code string 0", "mStatusCode", text("0"), "0", statusCode},
         {"status code number 0", "mStatusCode", Json(0.0), "", statusCode},
         {"status code null", "mStatusCode", Json(), "", statusCode},
@@ -323,7 +323,7 @@ struct PassThroughCase {
 
 TEST(PassThroughTest, HoldsTheDecodedBytes) {
     auto param = [](Json v) { return object({{"mPassThroughParam", v}}); };
-    PassThroughCase const cases[] = {
+    const PassThroughCase cases[] = {
         {"YWJj", param(text("YWJj")), "abc"},
         {"padded", param(text("YWJjZA==")), "abcd"},
         {"unpadded", param(text("YWJjZA")), "abcd"},
@@ -341,12 +341,12 @@ TEST(PassThroughTest, HoldsTheDecodedBytes) {
 
 TEST(NonObjectItemTest, GivesEveryRecordItsMissingKeyValues) {
     // A full payment object inside an array: the array itself has no keys.
-    Json const payment = object({{"mItemId", text("x")},
+    const Json payment = object({{"mItemId", text("x")},
                                  {"mConsumableYN", text("Y")},
                                  {"mPurchaseDate", Json(600.0)},
                                  {"mPassThroughParam", text("YWJj")},
                                  {"mStatusCode", text("0")}});
-    std::pair<const char*, Json> const items[] = {
+    const std::pair<const char*, Json> items[] = {
         {"number", Json(42.0)},
         {"string", text("mItemId")},
         {"null", Json()},
@@ -366,10 +366,11 @@ TEST(NonObjectItemTest, GivesEveryRecordItsMissingKeyValues) {
 }
 
 TEST(NonObjectItemTest, KeepsItsPlaceAmongProducts) {
-    Json const answer = parseAnswer(R"([{"mItemId":"a"},7,"b",null,[],{"mItemId":"c"}])");
+    const Json answer = parseAnswer(R"([{"mItemId":"a"},7,"b",null,[],{"mItemId":"c"}])");
     std::vector<ProductVo> products;
-    for (const Json& item : answer.array_items())
+    for (const Json& item : answer.array_items()) {
         products.push_back(ProductVo(item));
+    }
 
     ASSERT_EQ(products.size(), 6u);
     EXPECT_EQ(products[0].mItemId, "a");
@@ -385,7 +386,7 @@ TEST(RecordCopyTest, CopiesAreIndependentAndComplete) {
                                 {"mPurchaseDate", Json(600.0)},
                                 {"mPassThroughParam", text("AGEA")},
                                 {"mReserved2", text("r")}}));
-    PurchaseVo const copy(original);
+    const PurchaseVo copy(original);
     original.mItemId = "changed";
     original.mPassThroughParam.clear();
 

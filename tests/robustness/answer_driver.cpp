@@ -34,9 +34,8 @@ class LocalFrame {
 // attached thread.
 JNIEnv* threadEnv() {
     void* env = nullptr;
-    return velmora_test::jvm()->GetEnv(&env, JNI_VERSION_1_8) == JNI_OK
-               ? static_cast<JNIEnv*>(env)
-               : nullptr;
+    return velmora_test::jvm()->GetEnv(&env, JNI_VERSION_1_8) == JNI_OK ? static_cast<JNIEnv*>(env)
+                                                                        : nullptr;
 }
 
 bool cleared(JNIEnv* env) {

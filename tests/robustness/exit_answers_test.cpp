@@ -145,8 +145,8 @@ int main() {
     }
     const jclass stringClass = env->FindClass("java/lang/String");
     const std::string texts[4] = {velmora_test::productListAnswer(10),
-                                  velmora_test::ownedListAnswer(10),
-                                  velmora_test::paymentAnswer(), velmora_test::consumeAnswer(10)};
+                                  velmora_test::ownedListAnswer(10), velmora_test::paymentAnswer(),
+                                  velmora_test::consumeAnswer(10)};
     const jobjectArray answerTexts = env->NewObjectArray(4, stringClass, nullptr);
     for (jsize i = 0; i < 4; ++i) {
         env->SetObjectArrayElement(answerTexts, i, env->NewStringUTF(texts[i].c_str()));

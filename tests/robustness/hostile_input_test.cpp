@@ -15,9 +15,9 @@
 #include "IAPJniWrapper.h"
 #include "IAPListener.h"
 #include "IAPRecords.h"
+#include "answer_generator.h"
 #include "base64.h"
 #include "json98.h"
-#include "answer_generator.h"
 
 namespace {
 

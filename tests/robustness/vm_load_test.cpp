@@ -18,8 +18,8 @@
 
 #include "IAP.h"
 #include "answer_driver.h"
-#include "answer_tally.h"
 #include "answer_generator.h"
+#include "answer_tally.h"
 #include "support/jni_reference_counter.h"
 #include "support/jvm_test_environment.h"
 

@@ -11,8 +11,8 @@
 
 #include "IAP.h"
 #include "answer_driver.h"
-#include "answer_tally.h"
 #include "answer_generator.h"
+#include "answer_tally.h"
 
 namespace {
 

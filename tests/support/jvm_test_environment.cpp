@@ -49,22 +49,24 @@ jmethodID method(JNIEnv* env, jclass cls, const char* name, const char* descript
 // new URLClassLoader("app", new URL[] {new File(jar).toURI().toURL()},
 //                    ClassLoader.getSystemClassLoader())
 jobject createAppClassLoader(JNIEnv* env, const std::string& jar) {
-    const LocalRef<jclass> fileClass(env, checked(env, env->FindClass("java/io/File"), "java.io.File"));
-    const LocalRef<jclass> uriClass(env, checked(env, env->FindClass("java/net/URI"), "java.net.URI"));
-    const LocalRef<jclass> urlClass(env, checked(env, env->FindClass("java/net/URL"), "java.net.URL"));
+    const LocalRef<jclass> fileClass(env,
+                                     checked(env, env->FindClass("java/io/File"), "java.io.File"));
+    const LocalRef<jclass> uriClass(env,
+                                    checked(env, env->FindClass("java/net/URI"), "java.net.URI"));
+    const LocalRef<jclass> urlClass(env,
+                                    checked(env, env->FindClass("java/net/URL"), "java.net.URL"));
     const LocalRef<jclass> loaderClass(
         env, checked(env, env->FindClass("java/lang/ClassLoader"), "ClassLoader"));
     const LocalRef<jclass> urlLoaderClass(
         env, checked(env, env->FindClass("java/net/URLClassLoader"), "URLClassLoader"));
 
     const LocalRef<jstring> path(env, checked(env, env->NewStringUTF(jar.c_str()), "jar path"));
-    const LocalRef<> file(
-        env, checked(env,
-                     env->NewObject(fileClass.get(),
-                                    method(env, fileClass.get(), "<init>",
-                                           "(Ljava/lang/String;)V", false),
-                                    path.get()),
-                     "new File"));
+    const LocalRef<> file(env, checked(env,
+                                       env->NewObject(fileClass.get(),
+                                                      method(env, fileClass.get(), "<init>",
+                                                             "(Ljava/lang/String;)V", false),
+                                                      path.get()),
+                                       "new File"));
     const LocalRef<> uri(
         env, checked(env,
                      env->CallObjectMethod(file.get(), method(env, fileClass.get(), "toURI",
@@ -87,11 +89,11 @@ jobject createAppClassLoader(JNIEnv* env, const std::string& jar) {
     const LocalRef<> loader(
         env,
         checked(env,
-                env->NewObject(urlLoaderClass.get(),
-                               method(env, urlLoaderClass.get(), "<init>",
-                                      "(Ljava/lang/String;[Ljava/net/URL;Ljava/lang/ClassLoader;)V",
-                                      false),
-                               name.get(), urls.get(), parent.get()),
+                env->NewObject(
+                    urlLoaderClass.get(),
+                    method(env, urlLoaderClass.get(), "<init>",
+                           "(Ljava/lang/String;[Ljava/net/URL;Ljava/lang/ClassLoader;)V", false),
+                    name.get(), urls.get(), parent.get()),
                 "new URLClassLoader"));
     return env->NewGlobalRef(loader.get());
 }

@@ -171,8 +171,8 @@ FString passThroughFor(const char* test) {
     return FString(UTF8_TO_TCHAR((utf8(kPassThrough) + " " + test).c_str()));
 }
 
-const velmora::OwnedProductVo* findByPassThrough(
-    const std::vector<velmora::OwnedProductVo>& owned, const FString& passThrough) {
+const velmora::OwnedProductVo* findByPassThrough(const std::vector<velmora::OwnedProductVo>& owned,
+                                                 const FString& passThrough) {
     for (const velmora::OwnedProductVo& item : owned) {
         if (utf8(item.mPassThroughParam) == utf8(passThrough)) {
             return &item;

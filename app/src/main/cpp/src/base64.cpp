@@ -24,8 +24,9 @@ constexpr int sextetOf(unsigned char c) {
 // The decoder's ranges and the encoder's alphabet must be the same table.
 constexpr bool decoderMatchesAlphabet() {
     for (int i = 0; i < 64; ++i) {
-        if (sextetOf(static_cast<unsigned char>(kAlphabet[i])) != i)
+        if (sextetOf(static_cast<unsigned char>(kAlphabet[i])) != i) {
             return false;
+        }
     }
     return true;
 }
@@ -33,14 +34,14 @@ static_assert(decoderMatchesAlphabet(), "decoder and alphabet disagree");
 
 }  // namespace
 
-std::string base64_encode(unsigned char const* bytes, unsigned int length) {
+std::string base64_encode(const unsigned char* bytes, unsigned int length) {
     std::string out;
     std::size_t const n = length;
     out.reserve((n + 2) / 3 * 4);
 
     std::size_t i = 0;
     for (; i + 3 <= n; i += 3) {
-        unsigned long const group = (static_cast<unsigned long>(bytes[i]) << 16) |
+        const unsigned long group = (static_cast<unsigned long>(bytes[i]) << 16) |
                                     (static_cast<unsigned long>(bytes[i + 1]) << 8) | bytes[i + 2];
         out += kAlphabet[(group >> 18) & 0x3F];
         out += kAlphabet[(group >> 12) & 0x3F];
@@ -51,8 +52,9 @@ std::string base64_encode(unsigned char const* bytes, unsigned int length) {
     std::size_t const rest = n - i;
     if (rest > 0) {
         unsigned long group = static_cast<unsigned long>(bytes[i]) << 16;
-        if (rest == 2)
+        if (rest == 2) {
             group |= static_cast<unsigned long>(bytes[i + 1]) << 8;
+        }
         out += kAlphabet[(group >> 18) & 0x3F];
         out += kAlphabet[(group >> 12) & 0x3F];
         out += rest == 2 ? kAlphabet[(group >> 6) & 0x3F] : kPad;
@@ -61,23 +63,24 @@ std::string base64_encode(unsigned char const* bytes, unsigned int length) {
     return out;
 }
 
-std::string base64_decode(std::string const& text) {
+std::string base64_decode(const std::string& text) {
     return base64_decode(text.data(), text.size());
 }
 
-std::string base64_decode(char const* text, std::size_t length) {
+std::string base64_decode(const char* text, std::size_t length) {
     std::string out;
     out.reserve(length / 4 * 3 + 2);
 
     unsigned long group = 0;
     int count = 0;
     for (std::size_t i = 0; i < length; ++i) {
-        char const ch = text[i];
+        const char ch = text[i];
         // "=" is outside the alphabet too, so padding ends the scan like any
         // foreign character and whatever follows it is never looked at.
-        int const sextet = sextetOf(static_cast<unsigned char>(ch));
-        if (sextet < 0)
+        const int sextet = sextetOf(static_cast<unsigned char>(ch));
+        if (sextet < 0) {
             break;
+        }
         group = (group << 6) | static_cast<unsigned long>(sextet);
         if (++count == 4) {
             out += static_cast<char>((group >> 16) & 0xFF);
@@ -93,8 +96,9 @@ std::string base64_decode(char const* text, std::size_t length) {
     if (count >= 2) {
         group <<= 6 * (4 - count);
         out += static_cast<char>((group >> 16) & 0xFF);
-        if (count == 3)
+        if (count == 3) {
             out += static_cast<char>((group >> 8) & 0xFF);
+        }
     }
     return out;
 }

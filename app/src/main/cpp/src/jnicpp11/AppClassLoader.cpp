@@ -121,8 +121,7 @@ jclass AppClassLoader::findClass(JNIEnv* env, const std::string& classPath, bool
         return nullptr;  // OutOfMemoryError pending
     }
     return static_cast<jclass>(env->CallStaticObjectMethod(access->classClass, access->forName,
-                                                           javaName.get(), JNI_TRUE,
-                                                           loader.get()));
+                                                           javaName.get(), JNI_TRUE, loader.get()));
 }
 
 }  // namespace jnicpp11

@@ -22,8 +22,7 @@ class LocalRefRelease {
         if (!ref) {
             return;
         }
-        if (ownerEnv && std::this_thread::get_id() == owner &&
-            Jni::getAttachedEnv() == ownerEnv) {
+        if (ownerEnv && std::this_thread::get_id() == owner && Jni::getAttachedEnv() == ownerEnv) {
             ownerEnv->DeleteLocalRef(ref);
             return;
         }

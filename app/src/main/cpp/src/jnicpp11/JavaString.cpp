@@ -22,7 +22,8 @@ JavaObject toJString(const std::string& utf8Text) {
         JniException::checkException(env);
         return JavaObject(nullptr);
     }
-    env->SetByteArrayRegion(bytes.get(), 0, length, reinterpret_cast<const jbyte*>(utf8Text.data()));
+    env->SetByteArrayRegion(bytes.get(), 0, length,
+                            reinterpret_cast<const jbyte*>(utf8Text.data()));
     JniException::checkException(env);
     // Named, not the VM's default charset, which follows file.encoding or
     // the locale on a desktop VM. Java's decoder turns bytes that are no

@@ -20,10 +20,12 @@ struct Descriptor {
                   "no JNI descriptor for this type: pass a JNI type, a std::string or a handle");
 };
 
-#define JNICPP11_DESCRIPTOR(Type, Text)                     \
-    template <>                                             \
-    struct Descriptor<Type> {                               \
-        static constexpr const char* get() { return Text; } \
+#define JNICPP11_DESCRIPTOR(Type, Text)      \
+    template <>                              \
+    struct Descriptor<Type> {                \
+        static constexpr const char* get() { \
+            return Text;                     \
+        }                                    \
     }
 
 // unsigned char is the JNI boolean, unsigned short the JNI char and signed
