@@ -8,15 +8,15 @@
 #include "base64.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    std::string const input(reinterpret_cast<const char*>(data), size);
+    const std::string input(reinterpret_cast<const char*>(data), size);
 
     // Four characters carry at most three bytes, whatever they are.
-    std::string const decoded = base64_decode(input);
+    const std::string decoded = base64_decode(input);
     if (decoded.size() * 4 > input.size() * 3) {
         std::abort();
     }
 
-    std::string const encoded = base64_encode(data, static_cast<unsigned int>(size));
+    const std::string encoded = base64_encode(data, static_cast<unsigned int>(size));
     if (encoded.size() != (size + 2) / 3 * 4) {
         std::abort();
     }

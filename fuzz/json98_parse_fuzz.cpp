@@ -21,12 +21,12 @@ void fail(const char* what, const std::string& text) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    std::string const input(reinterpret_cast<const char*>(data), size);
+    const std::string input(reinterpret_cast<const char*>(data), size);
 
-    json98::Json const first = json98::Json::parse(input);
-    std::string const text = first.dump();
+    const json98::Json first = json98::Json::parse(input);
+    const std::string text = first.dump();
 
-    json98::Json const second = json98::Json::parse(text);
+    const json98::Json second = json98::Json::parse(text);
     if (!second.is_valid()) {
         fail("dump() wrote text that does not parse", text);
     }

@@ -18,13 +18,13 @@ void check(bool ok) {
 }
 
 void build(const json98::Json& item) {
-    velmora::ProductVo const product(item);
-    velmora::OwnedProductVo const owned(item);
-    velmora::PurchaseVo const purchase(item);
-    velmora::ConsumeVo const consume(item);
+    const velmora::ProductVo product(item);
+    const velmora::OwnedProductVo owned(item);
+    const velmora::PurchaseVo purchase(item);
+    const velmora::ConsumeVo consume(item);
 
     // Copies are member-wise, as the bridge's list append relies on.
-    velmora::PurchaseVo const copy(purchase);
+    const velmora::PurchaseVo copy(purchase);
     check(copy.mPassThroughParam == purchase.mPassThroughParam);
     check(copy.mPurchaseDate == purchase.mPurchaseDate);
 
@@ -44,7 +44,7 @@ void build(const json98::Json& item) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    json98::Json const answer =
+    const json98::Json answer =
         json98::Json::parse(std::string(reinterpret_cast<const char*>(data), size));
     build(answer);
     for (const json98::Json& item : answer.array_items()) {

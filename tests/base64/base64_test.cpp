@@ -69,7 +69,7 @@ TEST(Base64RoundTripTest, EveryByteValueSurvives) {
     for (int b = 0; b < 256; ++b) {
         all += static_cast<char>(b);
     }
-    std::string const text = encodeText(all);
+    const std::string text = encodeText(all);
     EXPECT_EQ(text.size(), (all.size() + 2) / 3 * 4);
     EXPECT_EQ(base64_decode(text), all);
 }
@@ -83,7 +83,7 @@ TEST(Base64RoundTripTest, RandomDataOfEveryTailLengthSurvives) {
         for (std::size_t i = 0; i < length; ++i) {
             bytes += static_cast<char>(byte(rng));
         }
-        std::string const text = encodeText(bytes);
+        const std::string text = encodeText(bytes);
         ASSERT_EQ(text.size(), (length + 2) / 3 * 4);
         EXPECT_EQ(text.find_first_not_of(
                       "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/="),

@@ -36,7 +36,7 @@ static_assert(decoderMatchesAlphabet(), "decoder and alphabet disagree");
 
 std::string base64_encode(const unsigned char* bytes, unsigned int length) {
     std::string out;
-    std::size_t const n = length;
+    const std::size_t n = length;
     out.reserve((n + 2) / 3 * 4);
 
     std::size_t i = 0;
@@ -49,7 +49,7 @@ std::string base64_encode(const unsigned char* bytes, unsigned int length) {
         out += kAlphabet[group & 0x3F];
     }
 
-    std::size_t const rest = n - i;
+    const std::size_t rest = n - i;
     if (rest > 0) {
         unsigned long group = static_cast<unsigned long>(bytes[i]) << 16;
         if (rest == 2) {
