@@ -32,7 +32,7 @@
 #include "IAPListener.h"
 #include "IAPRecords.h"
 #include "json98.h"
-#include "store_answers.h"
+#include "answer_generator.h"
 
 #ifndef VELMORA_BENCH_CLASS_PATH
 #error "VELMORA_BENCH_CLASS_PATH must name the benchmark's jar"
@@ -261,7 +261,7 @@ void requestWithLookups(benchmark::State& state) {
 }
 
 void answers(benchmark::State& state, const char* driverMethod) {
-    const std::string json = velmora_bench::productListAnswer(10);
+    const std::string json = velmora_test::productListAnswer(10);
     const jmethodID deliver = mainEnv->GetStaticMethodID(
         driverClass, driverMethod, "(ILjava/lang/String;Ljava/lang/String;)V");
     jstring text = mainEnv->NewStringUTF("ok");

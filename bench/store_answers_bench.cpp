@@ -27,7 +27,7 @@
 #include "allocation_counter.h"
 #include "base64.h"
 #include "json98.h"
-#include "store_answers.h"
+#include "answer_generator.h"
 
 namespace {
 
@@ -461,10 +461,10 @@ int main(int argc, char** argv) {
     // The texts live for the whole run; benchmarks refer to them.
     static std::map<std::size_t, std::string> products;
     for (std::size_t n : {1, 10, 100, 1000}) {
-        products[n] = velmora_bench::productListAnswer(n);
+        products[n] = velmora_test::productListAnswer(n);
     }
-    static const std::string owned = velmora_bench::ownedListAnswer(10);
-    static const std::string payment = velmora_bench::paymentAnswer();
+    static const std::string owned = velmora_test::ownedListAnswer(10);
+    static const std::string payment = velmora_test::paymentAnswer();
 
     if (!peersBuildTheSameRecords(products[100], owned, payment)) {
         std::fprintf(stderr, "the libraries built different records; no benchmark is fair\n");

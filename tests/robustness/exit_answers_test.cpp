@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "IAPListener.h"
-#include "store_answers.h"
+#include "answer_generator.h"
 #include "support/jvm_test_environment.h"
 
 namespace {
@@ -36,7 +36,7 @@ std::atomic<long> answers{0};
 std::atomic<long> incomplete{0};
 std::atomic<long> answersAtReturn{0};
 
-// Complete as the answers of store_answers.cpp are: ten items whose fields,
+// Complete as the answers of answer_generator.cpp are: ten items whose fields,
 // long keys included, are filled.
 class CheckingListener : public velmora::IAPListener {
   public:
@@ -144,9 +144,9 @@ int main() {
         fail("the Java side did not load");
     }
     const jclass stringClass = env->FindClass("java/lang/String");
-    const std::string texts[4] = {velmora_bench::productListAnswer(10),
-                                  velmora_bench::ownedListAnswer(10),
-                                  velmora_bench::paymentAnswer(), velmora_bench::consumeAnswer(10)};
+    const std::string texts[4] = {velmora_test::productListAnswer(10),
+                                  velmora_test::ownedListAnswer(10),
+                                  velmora_test::paymentAnswer(), velmora_test::consumeAnswer(10)};
     const jobjectArray answerTexts = env->NewObjectArray(4, stringClass, nullptr);
     for (jsize i = 0; i < 4; ++i) {
         env->SetObjectArrayElement(answerTexts, i, env->NewStringUTF(texts[i].c_str()));

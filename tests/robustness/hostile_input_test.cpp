@@ -17,7 +17,7 @@
 #include "IAPRecords.h"
 #include "base64.h"
 #include "json98.h"
-#include "store_answers.h"
+#include "answer_generator.h"
 
 namespace {
 
@@ -164,7 +164,7 @@ TEST_F(HostileInputTest, AMillionOpeningBracketsStopAtTheLimitWithoutExhaustingT
 }
 
 TEST_F(HostileInputTest, TenMegabyteProductListBecomesRecordsInBoundedTime) {
-    const std::string text = velmora_bench::productListOfSize(10 * 1024 * 1024);
+    const std::string text = velmora_test::productListOfSize(10 * 1024 * 1024);
     const auto start = std::chrono::steady_clock::now();
     IAPJniWrapper::getInstance()->onGetProducts(0, "big", text);
     const double seconds =
@@ -241,7 +241,7 @@ TEST_F(HostileInputTest, AnyByteAnywhereAndAnyTruncationGiveExactlyOneCall) {
             delivered += 4;
         }
     }
-    const std::string payment = velmora_bench::paymentAnswer();
+    const std::string payment = velmora_test::paymentAnswer();
     for (std::size_t length = 0; length < payment.size(); ++length) {
         deliverAsEveryKind(payment.substr(0, length));
         delivered += 4;

@@ -15,7 +15,7 @@
 
 #include "IAP.h"
 #include "answer_driver.h"
-#include "store_answers.h"
+#include "answer_generator.h"
 
 namespace {
 
@@ -24,8 +24,8 @@ using namespace velmora_test;
 const int answeringThreads = 8;
 
 std::vector<std::string> mixedAnswers() {
-    return {velmora_bench::productListAnswer(2), velmora_bench::ownedListAnswer(2),
-            velmora_bench::paymentAnswer(), velmora_bench::consumeAnswer(2)};
+    return {velmora_test::productListAnswer(2), velmora_test::ownedListAnswer(2),
+            velmora_test::paymentAnswer(), velmora_test::consumeAnswer(2)};
 }
 
 // What outlives each listener: whether it is alive, and what it saw.

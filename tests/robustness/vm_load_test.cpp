@@ -19,7 +19,7 @@
 #include "IAP.h"
 #include "answer_driver.h"
 #include "answer_tally.h"
-#include "store_answers.h"
+#include "answer_generator.h"
 #include "support/jni_reference_counter.h"
 #include "support/jvm_test_environment.h"
 
@@ -144,8 +144,8 @@ TEST(VmLoadTest, HundredThousandRequestsArriveOnceEachWithFlatMemory) {
 TEST(VmLoadTest, HundredThousandAnswersReachTheListenerOnceEachWithFlatMemory) {
     ASSERT_TRUE(loadWrapper());
     const std::vector<std::string> answers = {
-        velmora_bench::productListAnswer(10), velmora_bench::ownedListAnswer(10),
-        velmora_bench::paymentAnswer(), velmora_bench::consumeAnswer(3)};
+        velmora_test::productListAnswer(10), velmora_test::ownedListAnswer(10),
+        velmora_test::paymentAnswer(), velmora_test::consumeAnswer(3)};
     AnswerTally tally(warmUp + measured, 10);
     velmora::IAP::setListener(&tally);
     ASSERT_TRUE(deliverMixed(0, warmUp, answers));

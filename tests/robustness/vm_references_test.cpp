@@ -15,7 +15,7 @@
 #include "IAP.h"
 #include "answer_driver.h"
 #include "answer_tally.h"
-#include "store_answers.h"
+#include "answer_generator.h"
 #include "support/java_calls.h"
 #include "support/jni_reference_counter.h"
 #include "support/jvm_test_environment.h"
@@ -115,8 +115,8 @@ TEST(VmReferencesTest, TenThousandRequestsLeaveNoReferenceOnAnyKindOfThread) {
 TEST(VmReferencesTest, TenThousandAnswersLeaveNoReferenceOnAnyKindOfThread) {
     ASSERT_TRUE(loadWrapper());
     const std::vector<std::string> answers = {
-        velmora_bench::productListAnswer(10), velmora_bench::ownedListAnswer(10),
-        velmora_bench::paymentAnswer(), velmora_bench::consumeAnswer(3)};
+        velmora_test::productListAnswer(10), velmora_test::ownedListAnswer(10),
+        velmora_test::paymentAnswer(), velmora_test::consumeAnswer(3)};
     for (const Thread& thread : threadKinds) {
         SCOPED_TRACE(thread.name);
         AnswerTally tally(100 + traffic, 10);
@@ -139,13 +139,13 @@ TEST(VmReferencesTest, TenThousandAnswersFromJavaThreadsAtOnceLeaveNoGlobalRefer
     constexpr int threads = 10;
     AnswerTally warmUp(2 * 10, 10);
     velmora::IAP::setListener(&warmUp);
-    ASSERT_TRUE(deliverProductsFromThreads(2, 10, velmora_bench::productListAnswer(10)));
+    ASSERT_TRUE(deliverProductsFromThreads(2, 10, velmora_test::productListAnswer(10)));
     AnswerTally tally(traffic, 10);
     velmora::IAP::setListener(&tally);
     const JniReferenceCounts before = velmora_test::countJniReferences(velmora_test::jvm());
     ASSERT_TRUE(before.ok()) << before.error;
     ASSERT_TRUE(deliverProductsFromThreads(threads, traffic / threads,
-                                           velmora_bench::productListAnswer(10)));
+                                           velmora_test::productListAnswer(10)));
     const JniReferenceCounts after = velmora_test::countJniReferences(velmora_test::jvm());
     velmora::IAP::removeListener();
     EXPECT_EQ(after.globals, before.globals);

@@ -12,7 +12,7 @@
 #include "IAP.h"
 #include "answer_driver.h"
 #include "answer_tally.h"
-#include "store_answers.h"
+#include "answer_generator.h"
 
 namespace {
 
@@ -61,7 +61,7 @@ TEST(VmThreadsTest, ThirtyTwoJavaThreadsAnsweringAtOnceHaveEveryAnswerDeliveredO
     AnswerTally tally(threads * perThread, 10);
     velmora::IAP::setListener(&tally);
     ASSERT_TRUE(
-        deliverProductsFromThreads(threads, perThread, velmora_bench::productListAnswer(10)));
+        deliverProductsFromThreads(threads, perThread, velmora_test::productListAnswer(10)));
     velmora::IAP::removeListener();
     EXPECT_EQ(tally.problems(0, threads * perThread, false), "");
 }

@@ -1,9 +1,9 @@
-#include "store_answers.h"
+#include "answer_generator.h"
 
 #include <cstdarg>
 #include <cstdio>
 
-namespace velmora_bench {
+namespace velmora_test {
 
 namespace {
 
@@ -143,4 +143,4 @@ std::string productListOfSize(std::size_t bytes) {
     return out;
 }
 
-}  // namespace velmora_bench
+}  // namespace velmora_test

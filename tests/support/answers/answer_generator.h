@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <string>
 
-namespace velmora_bench {
+namespace velmora_test {
 
 // An array of `count` product objects, as answering getProductDetails.
 std::string productListAnswer(std::size_t count);
@@ -27,4 +27,4 @@ std::string consumeAnswer(std::size_t count);
 // A product list of at least `bytes` bytes.
 std::string productListOfSize(std::size_t bytes);
 
-}  // namespace velmora_bench
+}  // namespace velmora_test
