@@ -7,7 +7,8 @@
 # Android too (Android's AttachCurrentThread takes JNIEnv**, its jlong is
 # int64_t, its log header is the real one).
 #
-# The warning flags are those of the host build (cmake/), with -Werror.
+# The warning flags are those of every CMake build (cmake/VelmoraWarnings.cmake),
+# with -Werror.
 #
 # Installs the two packages when run as root and they are missing; otherwise
 # skips with a message (exit 0), or fails under CI=true.
@@ -35,9 +36,11 @@ generated="$(mktemp -d)"
 trap 'rm -rf "$generated"' EXIT
 cmake -DOUTPUT_DIR="$generated" -P app/src/main/cpp/VelmoraIAPVersion.cmake
 
+read -r -a warnings < <(cmake -P cmake/VelmoraWarnings.cmake)
+
 failed=0
 for source in "${sources[@]}"; do
-    if ! "$cxx" -fsyntax-only -std=c++14 -Wall -Wextra -Wshadow -Wnon-virtual-dtor -Werror \
+    if ! "$cxx" -fsyntax-only -std=c++14 "${warnings[@]}" -Werror \
         -D__ANDROID__ -DANDROID -D__ANDROID_API__=21 \
         -isystem "$jni_dir" -isystem "$log_dir" \
         -I app/src/main/cpp/src -I "$generated" "$source"; then

@@ -1,5 +1,8 @@
-# Shared by the tools/ scripts: bounded parallelism, the JDK, and installing
-# Debian packages when we are root (skipping with a message otherwise).
+# Shared by the tools/ scripts: bounded parallelism, configuring a build of
+# CMakePresets.json, and installing Debian packages when we are root (skipping
+# with a message otherwise). Which JDK a build uses is CMake's choice alone
+# (cmake/VelmoraJdk.cmake: JAVA_HOME when set, else the distribution's JDK 17
+# of this machine's architecture).
 
 velmora_root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
@@ -11,11 +14,16 @@ velmora_jobs() {
     echo "$n"
 }
 
-if [ -z "${JAVA_HOME:-}" ]; then
-    for jdk in /usr/lib/jvm/java-17-openjdk*; do
-        [ -d "$jdk" ] && export JAVA_HOME="$jdk" && break
-    done
-fi
+# velmora_configure PRESET [CMAKE_ARGS...]: configures the build of PRESET
+# (CMakePresets.json) in its folder, build/PRESET, within five minutes. Under
+# CI=true the project's own code must compile without a warning.
+velmora_configure() {
+    local preset="$1"
+    shift
+    local werror=OFF
+    [ "${CI:-}" = "true" ] && werror=ON
+    timeout 300 cmake --preset "$preset" -DVELMORA_WARNINGS_AS_ERRORS="$werror" "$@"
+}
 
 velmora_apt_updated=0
 # velmora_ensure_packages PKG... : returns 0 when all are installed (installing

@@ -2,17 +2,18 @@
 # Builds the benchmarks in Release, runs each with repetitions, and writes the
 # results table into docs/performance.md and the plot docs/performance.png.
 #   tools/run-benchmarks.sh                  all benchmarks, 5 repetitions
-#   REPETITIONS=... FILTER=... BUILD_DIR=... JOBS=... tools/run-benchmarks.sh
+#   REPETITIONS=... FILTER=... tools/run-benchmarks.sh
+# The build is the preset bench of CMakePresets.json (build/bench).
 # Timing wants a quiet machine: run it while nothing else builds or tests.
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 cd "$velmora_root"
 
-build_dir="${BUILD_DIR:-build/bench}"
+build_dir=build/bench
 results="$build_dir/results"
 repetitions="${REPETITIONS:-5}"
 filter="${FILTER:-.}"
-jobs="${JOBS:-4}"
+jobs="$(velmora_jobs)"
 benches=(velmora_store_answers_bench velmora_jni_roundtrip_bench)
 
 # The peers are measured, never linked into the library.
@@ -24,10 +25,9 @@ velmora_ensure_packages python3-matplotlib ||
     echo "note: python3-matplotlib is missing; the table is written, the plot is not" >&2
 
 echo "== configure ($build_dir)"
-cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELMORA_BUILD_BENCHMARKS=ON \
-    -DVELMORA_BUILD_TESTS=OFF -DVELMORA_BUILD_EXAMPLES=OFF -DVELMORA_BUILD_ENGINE_MODULE=OFF >/dev/null
+velmora_configure bench >/dev/null
 echo "== build"
-cmake --build "$build_dir" -j "$jobs" --target "${benches[@]}"
+cmake --build --preset bench -j "$jobs" --target "${benches[@]}"
 
 mkdir -p "$results"
 rm -f "$results"/*.json

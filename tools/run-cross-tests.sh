@@ -5,9 +5,9 @@
 #   armhf     arm-linux-gnueabihf  (armeabi-v7a: 32-bit long and pointers, unsigned char), under qemu
 #   i686      i686-linux-gnu       (x86: 32-bit long and pointers), natively
 #
-#   tools/run-cross-tests.sh                  all three, in build/cross-<abi>
+#   tools/run-cross-tests.sh                  all three, each the configure
+#                                             preset of its name (build/<abi>)
 #   tools/run-cross-tests.sh armhf i686       only these
-#   CROSS_BUILD_ROOT=... JOBS=... CTEST_ARGS=... tools/run-cross-tests.sh
 #
 # As root it installs what an ABI needs (cross compiler, the VM of that
 # architecture through Debian's multiarch, qemu, the GoogleTest sources).
@@ -17,10 +17,7 @@ set -euo pipefail
 source "$(dirname "$0")/common.sh"
 cd "$velmora_root"
 
-build_root="${CROSS_BUILD_ROOT:-build}"
-jobs="${JOBS:-$(velmora_jobs)}"
-werror=OFF
-[ "${CI:-}" = "true" ] && werror=ON
+jobs="$(velmora_jobs)"
 gtest_src=/usr/src/googletest
 
 # abi -> GNU triple, Debian architecture, qemu user emulator (none: native)
@@ -57,24 +54,18 @@ ensure_tools() {
 
 # run_abi ABI: builds and tests one ABI; its summary line goes to $summary.
 run_abi() {
-    local abi="$1" build_dir="$build_root/cross-$abi" start=$SECONDS status=0
-    local log="$build_dir/cross-tests.log" toolchain="cmake/toolchains/${triple[$abi]}.cmake"
+    local abi="$1" build_dir="build/$1" start=$SECONDS status=0
+    local log="build/$1/cross-tests.log"
     local where="natively"
     [ -n "${emulator[$abi]}" ] && where="under ${emulator[$abi]}"
 
-    echo "== $abi: configure ($build_dir, $toolchain)"
-    mkdir -p "$build_dir"
-    # Optimised as the host build is, with line tables only: full debug
-    # information would make three builds half as slow again.
-    timeout 300 cmake -S . -B "$build_dir" -G Ninja \
-        -DCMAKE_TOOLCHAIN_FILE="$velmora_root/$toolchain" \
-        -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-        -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" \
-        -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" \
-        -DVELMORA_WARNINGS_AS_ERRORS="$werror" >/dev/null || status=$?
+    # The presets build optimised, as the host build does, with line tables
+    # only: full debug information would make three builds half as slow again.
+    echo "== $abi: configure (preset $abi, $build_dir)"
+    velmora_configure "$abi" >/dev/null || status=$?
     if [ "$status" -eq 0 ]; then
         echo "== $abi: build"
-        timeout 1800 cmake --build "$build_dir" -j "$jobs" || status=$?
+        timeout 1800 cmake --build --preset "$abi" -j "$jobs" || status=$?
     fi
     if [ "$status" -ne 0 ]; then
         summary="cross tests $abi: FAILED (configure or build; see above)"
@@ -82,9 +73,7 @@ run_abi() {
     fi
 
     echo "== $abi: test ($where)"
-    # shellcheck disable=SC2086
-    timeout 2400 ctest --test-dir "$build_dir" --output-on-failure -j "$jobs" --timeout 900 \
-        ${CTEST_ARGS:-} 2>&1 | tee "$log" || status=$?
+    timeout 2400 ctest --preset "$abi" -j "$jobs" 2>&1 | tee "$log" || status=$?
 
     local passed total
     passed="$(grep -c ' Passed ' "$log" || true)"

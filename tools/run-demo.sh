@@ -6,7 +6,7 @@
 #   tools/run-demo.sh                      the default scenario
 #   tools/run-demo.sh late --check-jni     a scenario, and sandbox_game's options
 #   tools/run-demo.sh --help               the scenarios and options
-#   BUILD_DIR=... tools/run-demo.sh        another build folder (default build/demo)
+# It builds the preset demo of CMakePresets.json (build/demo).
 #
 # The scenario names and the options are sandbox_game's: anything it does not
 # know ends the run with its usage and exit status 2.
@@ -21,7 +21,7 @@ if [ "$#" -gt 0 ] && [ "${1#-}" = "$1" ]; then
     shift
 fi
 args+=("$@")
-build_dir="${BUILD_DIR:-build/demo}"
+build_dir=build/demo
 
 # What a fresh machine may lack; installed when we are root.
 velmora_ensure_packages cmake ninja-build g++ openjdk-17-jdk-headless || true
@@ -29,9 +29,7 @@ velmora_ensure_packages cmake ninja-build g++ openjdk-17-jdk-headless || true
 log="$(mktemp)"
 trap 'rm -f "$log"' EXIT
 echo "== building the sandbox demo in $build_dir" >&2
-if ! { cmake -S . -B "$build_dir" -G Ninja -DVELMORA_BUILD_TESTS=OFF \
-        -DVELMORA_BUILD_ENGINE_MODULE=OFF -DVELMORA_BUILD_EXAMPLES=ON &&
-       cmake --build "$build_dir" -j "$(velmora_jobs)" --target sandbox_game; } >"$log" 2>&1; then
+if ! { velmora_configure demo && cmake --build --preset demo -j "$(velmora_jobs)"; } >"$log" 2>&1; then
     cat "$log" >&2
     echo "run-demo: build failed" >&2
     exit 1

@@ -2,15 +2,16 @@
 # Builds the libFuzzer targets with clang and runs each for a bounded time on a
 # scratch copy of the seed corpus. Exits non-zero on any finding.
 #   tools/run-fuzz.sh [SECONDS]        seconds per target (default 30)
-#   FUZZ_SECONDS=... BUILD_DIR=... JOBS=... tools/run-fuzz.sh
+#   FUZZ_SECONDS=... tools/run-fuzz.sh
+# The build is the preset fuzz of CMakePresets.json (build/fuzz).
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 cd "$velmora_root"
 
 seconds="${1:-${FUZZ_SECONDS:-30}}"
-build_dir="${BUILD_DIR:-build/fuzz}"
+build_dir=build/fuzz
 work_dir="fuzz/corpus-work"
-jobs="${JOBS:-$(velmora_jobs)}"
+jobs="$(velmora_jobs)"
 targets=(json98_parse_fuzz base64_fuzz records_fuzz answers_differential_fuzz)
 
 case "$seconds" in
@@ -28,11 +29,9 @@ if ! velmora_ensure_packages libclang-rt-14-dev; then
 fi
 
 echo "== configure ($build_dir)"
-CC=clang CXX=clang++ cmake -S . -B "$build_dir" -G Ninja \
-    -DVELMORA_BUILD_FUZZERS=ON -DVELMORA_BUILD_TESTS=OFF \
-    -DVELMORA_BUILD_EXAMPLES=OFF -DVELMORA_BUILD_ENGINE_MODULE=OFF >/dev/null
+velmora_configure fuzz >/dev/null
 echo "== build"
-cmake --build "$build_dir" -j "$jobs" --target "${targets[@]}"
+cmake --build --preset fuzz -j "$jobs" --target "${targets[@]}"
 
 export ASAN_OPTIONS="${ASAN_OPTIONS:-abort_on_error=1:detect_leaks=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"

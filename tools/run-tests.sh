@@ -1,40 +1,44 @@
 #!/usr/bin/env bash
-# Builds the host tree and runs the whole test suite, stage by stage. Every
-# stage runs even when an earlier one failed; the run ends with one table of
-# every stage (result, counts, time) and exits non-zero when any failed.
-#   tools/run-tests.sh                 default build in build/host
-#   BUILD_DIR=... CMAKE_ARGS=... CTEST_ARGS=... tools/run-tests.sh
-#   VELMORA_HOST_SUITE_ONLY=1          only the host stages, the others are
-#                                      reported as skipped
+# Builds the tree and runs the whole test suite, stage by stage. Every stage
+# runs even when an earlier one failed; the run ends with one table of every
+# stage (result, counts, time) and exits non-zero when any failed.
+#   tools/run-tests.sh           the host build (preset host, build/host) and
+#                                every other stage: Android headers, Windows,
+#                                the cross ABIs
+#   tools/run-tests.sh PRESET    the build and tests of another configure
+#                                preset of CMakePresets.json (asan-ubsan,
+#                                tsan); the other stages are reported as
+#                                skipped
 #
 # A stage is one `stage` line at the end of this file: a name, its scope
-# (host: always; extra: not with VELMORA_HOST_SUITE_ONLY=1) and a command.
-# The command's exit status is the result (0 passed, else failed). A command
-# that cannot run here prints "SKIPPED (reason)" and exits 0. The counts
-# column comes from the last CTest summary line the command printed, or else
-# from a "PASSED n/m" or "FAILED (n/m" it printed.
+# (build: always; extra: with the host preset only) and a command. The
+# command's exit status is the result (0 passed, else failed). A command that
+# cannot run here prints "SKIPPED (reason)" and exits 0. The counts column
+# comes from the last CTest summary line the command printed, or else from a
+# "PASSED n/m" or "FAILED (n/m" it printed.
 set -uo pipefail
 source "$(dirname "$0")/common.sh"
 cd "$velmora_root"
 
-build_dir="${BUILD_DIR:-build/host}"
+preset="${1:-host}"
+if [ "$#" -gt 1 ] || ! cmake --list-presets 2>/dev/null | grep -q "^  \"$preset\""; then
+    echo "usage: $0 [PRESET]  (a configure preset of CMakePresets.json; got '$*')" >&2
+    cmake --list-presets >&2
+    exit 2
+fi
 jobs="$(velmora_jobs)"
-werror=OFF
-[ "${CI:-}" = "true" ] && werror=ON
 
-host_build() {
-    echo "== configure ($build_dir)"
-    # shellcheck disable=SC2086
-    cmake -S . -B "$build_dir" -G Ninja -DVELMORA_WARNINGS_AS_ERRORS="$werror" ${CMAKE_ARGS:-} >/dev/null &&
+preset_build() {
+    echo "== configure (preset $preset, build/$preset)"
+    velmora_configure "$preset" >/dev/null &&
         echo "== build" &&
-        cmake --build "$build_dir" -j "$jobs"
+        cmake --build --preset "$preset" -j "$jobs"
 }
 
-host_tests() {
+preset_tests() {
     # Runs after a failed build too: whatever was built is still tested, and
     # what was not is reported by CTest as not run.
-    # shellcheck disable=SC2086
-    ctest --test-dir "$build_dir" --output-on-failure --no-tests=error -j "$jobs" --timeout 600 ${CTEST_ARGS:-}
+    ctest --preset "$preset" -j "$jobs"
 }
 
 stage_rows=()
@@ -45,8 +49,8 @@ stage() {
     local name="$1" scope="$2"
     shift 2
     local result counts="-" start=$SECONDS status log line
-    if [ "$scope" = extra ] && [ "${VELMORA_HOST_SUITE_ONLY:-0}" = 1 ]; then
-        stage_rows+=("$name|skipped (VELMORA_HOST_SUITE_ONLY=1)|-|0s")
+    if [ "$scope" = extra ] && [ "$preset" != host ]; then
+        stage_rows+=("$name|skipped (preset $preset)|-|0s")
         return
     fi
     echo
@@ -90,8 +94,8 @@ summary() {
         END { for (r = 1; r <= NR; ++r) printf "%-*s  %-*s  %-*s  %s\n", width[1], cell[r, 1], width[2], cell[r, 2], width[3], cell[r, 3], cell[r, 4] }'
 }
 
-stage "host build" host host_build
-stage "host tests" host host_tests
+stage "$preset build" build preset_build
+stage "$preset tests" build preset_tests
 stage "android headers" extra tools/check-android-headers.sh
 stage "windows" extra tools/run-windows-tests.sh
 stage "cross ABIs" extra tools/run-cross-tests.sh

@@ -2,25 +2,21 @@
 # Runs every test labelled novm (the ones without a Java VM, which valgrind
 # cannot host) under valgrind memcheck: any memory error or definite leak
 # fails the run.
-#   tools/run-valgrind.sh                  uses (and configures if needed) build/host
-#   BUILD_DIR=... JOBS=... tools/run-valgrind.sh
+#   tools/run-valgrind.sh      uses the host preset's build/host (configured and
+#                              built if needed)
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 cd "$velmora_root"
 
-build_dir="${BUILD_DIR:-build/host}"
-jobs="${JOBS:-$(velmora_jobs)}"
+build_dir=build/host
+jobs="$(velmora_jobs)"
 
 if ! command -v valgrind >/dev/null 2>&1 && ! velmora_ensure_packages valgrind; then
     velmora_cannot_run memcheck "valgrind is not installed; run as root to install it"
 fi
 if [ ! -f "$build_dir/CMakeCache.txt" ]; then
     echo "== configure ($build_dir)"
-    cmake -S . -B "$build_dir" -G Ninja >/dev/null
-fi
-if grep -q '^VELMORA_SANITIZE:STRING=.' "$build_dir/CMakeCache.txt"; then
-    echo "error: $build_dir is a sanitizer build; valgrind needs an uninstrumented one" >&2
-    exit 2
+    velmora_configure host >/dev/null
 fi
 
 novm_tests() {

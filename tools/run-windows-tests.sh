@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Cross-builds the editor module and the units it carries for Windows x64 with
-# MinGW-w64 and runs their tests under Wine (see windows/README.md).
+# MinGW-w64 (preset windows, build/windows) and runs their tests under Wine
+# (see docs/windows.md).
 #   tools/run-windows-tests.sh
-#   WINDOWS_BUILD_DIR=... tools/run-windows-tests.sh
 # Skipped, with a message and success, where the cross compiler, Wine or the
 # GoogleTest sources are missing and cannot be installed; under CI=true that
 # fails the run instead.
@@ -10,10 +10,8 @@ set -euo pipefail
 source "$(dirname "$0")/common.sh"
 cd "$velmora_root"
 
-build_dir="${WINDOWS_BUILD_DIR:-build/windows}"
-jobs="${JOBS:-$(velmora_jobs)}"
-werror=OFF
-[ "${CI:-}" = "true" ] && werror=ON
+build_dir=build/windows
+jobs="$(velmora_jobs)"
 triple=x86_64-w64-mingw32
 gtest_src=/usr/src/googletest
 
@@ -38,20 +36,17 @@ start=$SECONDS
 log="$build_dir/windows-tests.log"
 
 echo "== configure ($build_dir, Windows x64 cross build)"
-mkdir -p "$build_dir"
-timeout 120 cmake -S windows -B "$build_dir" -G Ninja \
-    -DCMAKE_TOOLCHAIN_FILE="$velmora_root/cmake/toolchains/mingw-w64-x86_64.cmake" \
-    -DVELMORA_WARNINGS_AS_ERRORS="$werror" >/dev/null
+velmora_configure windows >/dev/null
 echo "== build"
-timeout 600 cmake --build "$build_dir" -j "$jobs"
+timeout 600 cmake --build --preset windows -j "$jobs"
 echo "== Wine prefix"
-prefix="$(sed -n 's/^VELMORA_WINEPREFIX:PATH=//p' "$build_dir/CMakeCache.txt")"
-windows/wine-run.sh --init "$prefix"
+# The prefix the toolchain file names for the tests (CROSSCOMPILING_EMULATOR).
+prefix="$build_dir/wineprefix"
+cmake/toolchains/wine-run.sh --init "$prefix"
 echo "== test (under Wine)"
 status=0
-timeout 300 ctest --test-dir "$build_dir" --output-on-failure -j "$jobs" --timeout 180 2>&1 |
-    tee "$log" || status=$?
-windows/wine-run.sh --stop "$prefix"
+timeout 300 ctest --preset windows -j "$jobs" 2>&1 | tee "$log" || status=$?
+cmake/toolchains/wine-run.sh --stop "$prefix"
 
 passed="$(grep -c ' Passed ' "$log" || true)"
 total="$(sed -n 's/.*tests failed out of \([0-9]*\).*/\1/p' "$log" | tail -1)"

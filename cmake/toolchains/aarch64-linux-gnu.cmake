@@ -1,7 +1,6 @@
 # Cross build of the host tree for 64-bit ARM Linux (arm64-v8a's processor:
 # 64-bit long and pointers, unsigned char), run under qemu:
-#   cmake -S . -B build/cross-aarch64 -G Ninja \
-#         -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/aarch64-linux-gnu.cmake
+#   cmake --preset aarch64
 # tools/run-cross-tests.sh builds and tests all three cross ABIs.
 set(VELMORA_CROSS_TRIPLE aarch64-linux-gnu)
 set(VELMORA_CROSS_PROCESSOR aarch64)

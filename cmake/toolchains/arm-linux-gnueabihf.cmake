@@ -1,8 +1,7 @@
 # Cross build of the host tree for 32-bit ARM Linux with hardware floating
 # point (armeabi-v7a's processor: 32-bit long and pointers, unsigned char),
 # run under qemu:
-#   cmake -S . -B build/cross-armhf -G Ninja \
-#         -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/arm-linux-gnueabihf.cmake
+#   cmake --preset armhf
 # tools/run-cross-tests.sh builds and tests all three cross ABIs.
 set(VELMORA_CROSS_TRIPLE arm-linux-gnueabihf)
 set(VELMORA_CROSS_PROCESSOR arm)

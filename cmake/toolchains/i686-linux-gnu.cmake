@@ -1,7 +1,6 @@
 # Cross build of the host tree for 32-bit x86 Linux (Android x86's processor:
 # 32-bit long and pointers), run natively:
-#   cmake -S . -B build/cross-i686 -G Ninja \
-#         -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/i686-linux-gnu.cmake
+#   cmake --preset i686
 # tools/run-cross-tests.sh builds and tests all three cross ABIs.
 set(VELMORA_CROSS_TRIPLE i686-linux-gnu)
 set(VELMORA_CROSS_PROCESSOR i686)

@@ -1,6 +1,6 @@
-# Cross build for Windows x64 with Debian's MinGW-w64 (posix threads flavour):
-#   cmake -S windows -B build/windows -G Ninja \
-#         -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/mingw-w64-x86_64.cmake
+# Cross build for Windows x64 with Debian's MinGW-w64 (posix threads flavour)
+# of the editor module and the units it carries: `cmake --preset windows`;
+# tools/run-windows-tests.sh builds it and runs its tests under Wine.
 #
 # Everything is linked with -static, so that an .exe or .dll needs no MinGW
 # runtime DLL (libstdc++, libgcc, libwinpthread) beside it, only Windows' own.
@@ -30,3 +30,10 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static")
 set(CMAKE_MODULE_LINKER_FLAGS_INIT "-static")
+
+set(VELMORA_GTEST_SOURCE_DIR /usr/src/googletest CACHE PATH
+    "GoogleTest sources, built here with the cross compiler")
+
+# Test programs run under Wine, in a private prefix of the build folder
+# (wine-run.sh says how).
+set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/wine-run.sh ${CMAKE_BINARY_DIR}/wineprefix)

@@ -7,7 +7,7 @@
 // destroyed through a BaseVo pointer.
 //
 // The fields, their keys and the conversion of each key's value are listed
-// once, in IAPRecordFields.h, and the members below are declared from those
+// once, in IAPRecordLists.h, and the members below are declared from those
 // lists (in their order):
 //   BaseVo          VELMORA_BASEVO_FIELDS: mItemId, mItemName, mItemPrice
 //                   (double), mItemPriceString, mCurrencyUnit, mCurrencyCode,

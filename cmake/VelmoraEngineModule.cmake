@@ -1,0 +1,80 @@
+# The Unreal Engine 4 module Source/VelmoraIAP, built against the engine
+# stand-in's Core (platform/ue4-core) as the engine's own build would build it.
+# One definition for every build of the tree: the host's editor module and the
+# module's Android form, the Windows cross build's editor module, and the tests
+# that compile the module's sources in.
+#
+#   velmora_engine_module_sources(<var>)
+#       Every source of the module, found as the engine's build finds them:
+#       whatever lies under Public/ and Private/, Private/Android/ included.
+#       Each bridge compiles to nothing on the other's platform.
+#
+#   velmora_add_engine_module(<target> EDITOR|ANDROID)
+#       EDITOR   UE4Editor-VelmoraIAP: a shared library exporting
+#                VELMORAIAP_API (an import for its users), every other symbol
+#                hidden, so that the export list is the module's own. Every
+#                store operation only logs a warning.
+#       ANDROID  the module as a packaged Android game links it: compiled with
+#                PLATFORM_ANDROID=1 and an empty VELMORAIAP_API into a static
+#                library, all symbols hidden, whose bridge reaches
+#                libVelmoraIAP through its C interface. UE4 links a packaged
+#                game into one libUE4.so; a program linking this library
+#                stands for it, with none of the module's C++ names visible
+#                beside the library's.
+
+get_filename_component(VELMORA_ENGINE_MODULE_DIR ${CMAKE_CURRENT_LIST_DIR}/../Source/VelmoraIAP ABSOLUTE)
+# The Android library's units, of which the module compiles json98 and base64.
+get_filename_component(VELMORA_LIBRARY_SOURCE_DIR ${CMAKE_CURRENT_LIST_DIR}/../app/src/main/cpp/src ABSOLUTE)
+
+function(velmora_engine_module_sources var)
+    file(GLOB_RECURSE sources CONFIGURE_DEPENDS
+        ${VELMORA_ENGINE_MODULE_DIR}/Public/*.h
+        ${VELMORA_ENGINE_MODULE_DIR}/Private/*.h
+        ${VELMORA_ENGINE_MODULE_DIR}/Private/*.cpp)
+    list(SORT sources)
+    set(${var} ${sources} PARENT_SCOPE)
+endfunction()
+
+function(velmora_add_engine_module target form)
+    velmora_engine_module_sources(sources)
+    if(form STREQUAL "EDITOR")
+        add_library(${target} SHARED ${sources})
+        target_compile_definitions(${target}
+            PRIVATE VELMORAIAP_API=DLLEXPORT
+            INTERFACE VELMORAIAP_API=DLLIMPORT)
+        # json98 and base64 come in through Private/Shared*.cpp; the module's
+        # users see their headers, as the module's public records take a
+        # json98::Json. velmora_version: VelmoraIAPVersion.h, which the
+        # module's public header includes.
+        target_include_directories(${target} PUBLIC ${VELMORA_LIBRARY_SOURCE_DIR})
+        target_link_libraries(${target} PUBLIC UE4Editor-Core velmora_version)
+        if(WIN32)
+            # Named as the engine names its module files.
+            set_target_properties(${target} PROPERTIES PREFIX "" IMPORT_PREFIX "")
+        endif()
+    elseif(form STREQUAL "ANDROID")
+        add_library(${target} STATIC ${sources})
+        target_compile_definitions(${target} PUBLIC PLATFORM_ANDROID=1 VELMORAIAP_API=)
+        target_include_directories(${target} PRIVATE ${VELMORA_LIBRARY_SOURCE_DIR})
+        # UE4Editor-Core is the engine stand-in's Core, whatever the platform;
+        # the library is what Build.cs links per ABI.
+        target_link_libraries(${target} PUBLIC UE4Editor-Core velmora_version VelmoraIAP)
+    else()
+        message(FATAL_ERROR "velmora_add_engine_module(${target} ${form}): EDITOR or ANDROID")
+    endif()
+    target_include_directories(${target}
+        PUBLIC ${VELMORA_ENGINE_MODULE_DIR}/Public
+        PRIVATE ${VELMORA_ENGINE_MODULE_DIR}/Private)
+    set_target_properties(${target} PROPERTIES
+        CXX_STANDARD 14
+        CXX_VISIBILITY_PRESET hidden
+        VISIBILITY_INLINES_HIDDEN ON)
+    if(NOT WIN32)
+        # GCC makes some template statics of the standard library (e.g.
+        # to_string's digit table) unique symbols, which pin a library in the
+        # process: dlclose would then never unload the module, as the module
+        # manager expects it to.
+        target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-fno-gnu-unique>)
+    endif()
+    velmora_target_warnings(${target})
+endfunction()
