@@ -4,9 +4,31 @@
 
 #include <fstream>
 
+#include "IAP.h"
 #include "support/jvm_test_environment.h"
 
 namespace velmora_test {
+
+void requestOfKind(int i) {
+    switch (i % 5) {
+        case 0:
+            velmora::IAP::getProductDetails("com.velmora.game.item_000001");
+            break;
+        case 1:
+            velmora::IAP::getOwnedList("item");
+            break;
+        case 2:
+            velmora::IAP::startPayment("com.velmora.game.item_000002", "Z2FtZS1vcmRlcg==", i % 2);
+            break;
+        case 3:
+            velmora::IAP::consumePurchasedItems("ZPUR000000009001,ZPUR000000009002");
+            break;
+        default:
+            velmora::IAP::setOperationMode(i % 3);
+            break;
+    }
+}
+
 
 namespace {
 

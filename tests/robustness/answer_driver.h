@@ -10,6 +10,9 @@
 
 namespace velmora_test {
 
+// Request i % 5 of the five kinds through velmora::IAP.
+void requestOfKind(int i);
+
 // Loads the wrapper double, and with it libVelmoraIAP; false when it failed.
 bool loadWrapper();
 long javaRequests();

@@ -97,26 +97,6 @@ void expectSameReferences(const velmora_test::JniReferenceCounts& warm,
     EXPECT_EQ(after.globals, warm.globals);
 }
 
-void request(int i) {
-    switch (i % 5) {
-        case 0:
-            velmora::IAP::getProductDetails("com.velmora.game.item_000001");
-            break;
-        case 1:
-            velmora::IAP::getOwnedList("item");
-            break;
-        case 2:
-            velmora::IAP::startPayment("com.velmora.game.item_000002", "Z2FtZS1vcmRlcg==", i % 2);
-            break;
-        case 3:
-            velmora::IAP::consumePurchasedItems("ZPUR000000009001,ZPUR000000009002");
-            break;
-        default:
-            velmora::IAP::setOperationMode(i % 3);
-            break;
-    }
-}
-
 TEST(VmLoadTest, HundredThousandRequestsArriveOnceEachWithFlatMemory) {
     ASSERT_TRUE(loadWrapper());
     const long before = javaRequests();
@@ -125,12 +105,12 @@ TEST(VmLoadTest, HundredThousandRequestsArriveOnceEachWithFlatMemory) {
     // A game thread of its own, attached by the library on its first request.
     std::thread game([&] {
         for (int i = 0; i < warmUp; ++i) {
-            request(i);
+            requestOfKind(i);
         }
         warm = memoryInUse();
         warmReferences = references();
         for (int i = 0; i < measured; ++i) {
-            request(i);
+            requestOfKind(i);
         }
         after = memoryInUse();
         afterReferences = references();
@@ -143,9 +123,7 @@ TEST(VmLoadTest, HundredThousandRequestsArriveOnceEachWithFlatMemory) {
 
 TEST(VmLoadTest, HundredThousandAnswersReachTheListenerOnceEachWithFlatMemory) {
     ASSERT_TRUE(loadWrapper());
-    const std::vector<std::string> answers = {
-        velmora_test::productListAnswer(10), velmora_test::ownedListAnswer(10),
-        velmora_test::paymentAnswer(), velmora_test::consumeAnswer(3)};
+    const std::vector<std::string> answers = velmora_test::oneAnswerOfEachKind(10, 3);
     AnswerTally tally(warmUp + measured, 10);
     velmora::IAP::setListener(&tally);
     ASSERT_TRUE(deliverMixed(0, warmUp, answers));

@@ -27,26 +27,6 @@ using velmora_test::JniReferenceCounts;
 
 constexpr int traffic = 10000;
 
-void request(int i) {
-    switch (i % 5) {
-        case 0:
-            velmora::IAP::getProductDetails("com.velmora.game.item_000001");
-            break;
-        case 1:
-            velmora::IAP::getOwnedList("item");
-            break;
-        case 2:
-            velmora::IAP::startPayment("com.velmora.game.item_000002", "Z2FtZS1vcmRlcg==", i % 2);
-            break;
-        case 3:
-            velmora::IAP::consumePurchasedItems("ZPUR000000009001,ZPUR000000009002");
-            break;
-        default:
-            velmora::IAP::setOperationMode(i % 3);
-            break;
-    }
-}
-
 using Work = std::function<void()>;
 using Runner = std::function<void(const Work&)>;
 
@@ -99,12 +79,12 @@ TEST(VmReferencesTest, TenThousandRequestsLeaveNoReferenceOnAnyKindOfThread) {
             expectNoGrowth(
                 [] {
                     for (int i = 0; i < 100; ++i) {
-                        request(i);
+                        requestOfKind(i);
                     }
                 },
                 [] {
                     for (int i = 0; i < traffic; ++i) {
-                        request(i);
+                        requestOfKind(i);
                     }
                 });
         });
@@ -114,9 +94,7 @@ TEST(VmReferencesTest, TenThousandRequestsLeaveNoReferenceOnAnyKindOfThread) {
 
 TEST(VmReferencesTest, TenThousandAnswersLeaveNoReferenceOnAnyKindOfThread) {
     ASSERT_TRUE(loadWrapper());
-    const std::vector<std::string> answers = {
-        velmora_test::productListAnswer(10), velmora_test::ownedListAnswer(10),
-        velmora_test::paymentAnswer(), velmora_test::consumeAnswer(3)};
+    const std::vector<std::string> answers = velmora_test::oneAnswerOfEachKind(10, 3);
     for (const Thread& thread : threadKinds) {
         SCOPED_TRACE(thread.name);
         AnswerTally tally(100 + traffic, 10);

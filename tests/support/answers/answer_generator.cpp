@@ -143,4 +143,9 @@ std::string productListOfSize(std::size_t bytes) {
     return out;
 }
 
+std::vector<std::string> oneAnswerOfEachKind(std::size_t listItems, std::size_t consumeResults) {
+    return {productListAnswer(listItems), ownedListAnswer(listItems), paymentAnswer(),
+            consumeAnswer(consumeResults)};
+}
+
 }  // namespace velmora_test

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 namespace velmora_test {
 
@@ -23,6 +24,10 @@ std::string paymentAnswer();
 // An array of `count` consume-result objects, as answering
 // consumePurchasedItems.
 std::string consumeAnswer(std::size_t count);
+
+// One answer of each kind, in the order of the wrapper's answer entry points:
+// products and owned items (`listItems` each), a payment, consume results.
+std::vector<std::string> oneAnswerOfEachKind(std::size_t listItems, std::size_t consumeResults);
 
 // A product list of at least `bytes` bytes.
 std::string productListOfSize(std::size_t bytes);
