@@ -29,7 +29,6 @@ void requestOfKind(int i) {
     }
 }
 
-
 namespace {
 
 const char* const driverPath = "com/velmora/android/sdk/iap/lib/AnswerDriver";
