@@ -94,6 +94,7 @@ summary() {
         END { for (r = 1; r <= NR; ++r) printf "%-*s  %-*s  %-*s  %s\n", width[1], cell[r, 1], width[2], cell[r, 2], width[3], cell[r, 3], cell[r, 4] }'
 }
 
+stage "format" extra tools/check-format.sh
 stage "$preset build" build preset_build
 stage "$preset tests" build preset_tests
 stage "android headers" extra tools/check-android-headers.sh
