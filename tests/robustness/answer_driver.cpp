@@ -74,37 +74,17 @@ jclass driver(JNIEnv* env) {
     return velmora_test::findAppClass(env, driverPath);
 }
 
-}  // namespace
-
-bool loadWrapper() {
-    JNIEnv* env = threadEnv();
-    LocalFrame frame(env);
-    return velmora_test::findAppClass(env, "com/velmora/android/sdk/iap/lib/VelmoraIAPWrapper") !=
-               nullptr &&
-           driver(env) != nullptr && cleared(env);
-}
-
-long javaRequests() {
+// One call of the driver's static methods on the calling thread, inside a
+// local frame: call(env, driverClass) gives the result; `failed` when the
+// driver cannot be found or the call threw (described and cleared).
+template <typename Result, typename Call>
+Result onDriver(Result failed, Call call) {
     JNIEnv* env = threadEnv();
     LocalFrame frame(env);
     const jclass cls = driver(env);
-    const long count = cls == nullptr ? -1
-                                      : static_cast<long>(env->CallStaticLongMethod(
-                                            cls, env->GetStaticMethodID(cls, "requests", "()J")));
-    return cleared(env) ? count : -1;
+    const Result result = cls == nullptr ? failed : call(env, cls);
+    return cleared(env) ? result : failed;
 }
-
-int javaLiveThreads() {
-    JNIEnv* env = threadEnv();
-    LocalFrame frame(env);
-    const jclass cls = driver(env);
-    const int count = cls == nullptr ? -1
-                                     : env->CallStaticIntMethod(
-                                           cls, env->GetStaticMethodID(cls, "liveThreads", "()I"));
-    return cleared(env) ? count : -1;
-}
-
-namespace {
 
 // The four answer texts as a Java String[], in the current local frame.
 jobjectArray answerArray(JNIEnv* env, const std::vector<std::string>& answers) {
@@ -123,66 +103,76 @@ jobjectArray answerArray(JNIEnv* env, const std::vector<std::string>& answers) {
 
 }  // namespace
 
-bool deliverMixed(int from, int count, const std::vector<std::string>& answers) {
+bool loadWrapper() {
     JNIEnv* env = threadEnv();
     LocalFrame frame(env);
-    const jclass cls = driver(env);
-    const jobjectArray texts = cls == nullptr ? nullptr : answerArray(env, answers);
-    if (texts == nullptr) {
-        return cleared(env) && false;
-    }
-    env->CallStaticVoidMethod(
-        cls, env->GetStaticMethodID(cls, "deliverMixed", "(II[Ljava/lang/String;)V"), from, count,
-        texts);
-    return cleared(env);
+    return velmora_test::findAppClass(env, "com/velmora/android/sdk/iap/lib/VelmoraIAPWrapper") !=
+               nullptr &&
+           driver(env) != nullptr && cleared(env);
+}
+
+long javaRequests() {
+    return onDriver(-1L, [](JNIEnv* env, jclass cls) {
+        return static_cast<long>(
+            env->CallStaticLongMethod(cls, env->GetStaticMethodID(cls, "requests", "()J")));
+    });
+}
+
+int javaLiveThreads() {
+    return onDriver(-1, [](JNIEnv* env, jclass cls) {
+        return static_cast<int>(
+            env->CallStaticIntMethod(cls, env->GetStaticMethodID(cls, "liveThreads", "()I")));
+    });
+}
+
+bool deliverMixed(int from, int count, const std::vector<std::string>& answers) {
+    return onDriver(false, [&](JNIEnv* env, jclass cls) {
+        const jobjectArray texts = answerArray(env, answers);
+        if (texts == nullptr) {
+            return false;
+        }
+        env->CallStaticVoidMethod(
+            cls, env->GetStaticMethodID(cls, "deliverMixed", "(II[Ljava/lang/String;)V"), from,
+            count, texts);
+        return true;
+    });
 }
 
 bool startAnswering(int threads, const std::vector<std::string>& answers) {
-    JNIEnv* env = threadEnv();
-    LocalFrame frame(env);
-    const jclass cls = driver(env);
-    const jobjectArray texts = cls == nullptr ? nullptr : answerArray(env, answers);
-    if (texts == nullptr) {
-        return cleared(env) && false;
-    }
-    env->CallStaticVoidMethod(
-        cls, env->GetStaticMethodID(cls, "startAnswering", "(I[Ljava/lang/String;)V"), threads,
-        texts);
-    return cleared(env);
+    return onDriver(false, [&](JNIEnv* env, jclass cls) {
+        const jobjectArray texts = answerArray(env, answers);
+        if (texts == nullptr) {
+            return false;
+        }
+        env->CallStaticVoidMethod(
+            cls, env->GetStaticMethodID(cls, "startAnswering", "(I[Ljava/lang/String;)V"), threads,
+            texts);
+        return true;
+    });
 }
 
 bool stopAnswering() {
-    JNIEnv* env = threadEnv();
-    LocalFrame frame(env);
-    const jclass cls = driver(env);
-    if (cls == nullptr) {
-        return cleared(env) && false;
-    }
-    env->CallStaticVoidMethod(cls, env->GetStaticMethodID(cls, "stopAnswering", "()V"));
-    return cleared(env);
+    return onDriver(false, [](JNIEnv* env, jclass cls) {
+        env->CallStaticVoidMethod(cls, env->GetStaticMethodID(cls, "stopAnswering", "()V"));
+        return true;
+    });
 }
 
 long answered() {
-    JNIEnv* env = threadEnv();
-    LocalFrame frame(env);
-    const jclass cls = driver(env);
-    const long count = cls == nullptr ? -1
-                                      : static_cast<long>(env->CallStaticLongMethod(
-                                            cls, env->GetStaticMethodID(cls, "answered", "()J")));
-    return cleared(env) ? count : -1;
+    return onDriver(-1L, [](JNIEnv* env, jclass cls) {
+        return static_cast<long>(
+            env->CallStaticLongMethod(cls, env->GetStaticMethodID(cls, "answered", "()J")));
+    });
 }
 
 bool deliverProductsFromThreads(int threads, int perThread, const std::string& json) {
-    JNIEnv* env = threadEnv();
-    LocalFrame frame(env);
-    const jclass cls = driver(env);
-    if (cls == nullptr) {
-        return cleared(env) && false;
-    }
-    env->CallStaticVoidMethod(
-        cls, env->GetStaticMethodID(cls, "deliverProductsFromThreads", "(IILjava/lang/String;)V"),
-        threads, perThread, env->NewStringUTF(json.c_str()));
-    return cleared(env);
+    return onDriver(false, [&](JNIEnv* env, jclass cls) {
+        env->CallStaticVoidMethod(
+            cls,
+            env->GetStaticMethodID(cls, "deliverProductsFromThreads", "(IILjava/lang/String;)V"),
+            threads, perThread, env->NewStringUTF(json.c_str()));
+        return true;
+    });
 }
 
 long residentBytes() {
