@@ -17,25 +17,6 @@ void warnUnsupported() {
 
 }  // namespace
 
-IAPJniWrapper* IAPJniWrapper::getInstance() {
-    // Thread-safe initialisation of the local static makes the instance exactly
-    // once, also when a first call races another; it is never destroyed.
-    static IAPJniWrapper* const instance = new IAPJniWrapper();
-    return instance;
-}
-
-IAPJniWrapper::IAPJniWrapper() noexcept : listener(nullptr) {}
-
-IAPJniWrapper::~IAPJniWrapper() {}
-
-void* IAPJniWrapper::operator new(SIZE_T Size) {
-    return FMemory::Malloc(Size);
-}
-
-void IAPJniWrapper::operator delete(void* Block) {
-    FMemory::Free(Block);
-}
-
 void IAPJniWrapper::setListener(IAPListener* newListener) {
     listener = newListener;
 }

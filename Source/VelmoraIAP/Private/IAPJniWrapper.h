@@ -13,8 +13,9 @@
 //   thread, and the handlers parse them into the engine's records for the
 //   listener. An Android build never compiles the editor's form.
 //
-// One instance per process, in the engine allocator, created on the first
-// getInstance() call (also under a race) and never destroyed. No lock.
+// One instance per process (IAPJniWrapperInstance.cpp, for both forms), in
+// the engine allocator, created on the first getInstance() call (also under a
+// race) and never destroyed. No lock.
 
 #include <string>
 

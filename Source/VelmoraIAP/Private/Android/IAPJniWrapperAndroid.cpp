@@ -90,23 +90,6 @@ void answer(void* context, int code, const char* text, size_t textSize, const ch
 
 }  // namespace
 
-IAPJniWrapper* IAPJniWrapper::getInstance() {
-    static IAPJniWrapper* const instance = new IAPJniWrapper();
-    return instance;
-}
-
-IAPJniWrapper::IAPJniWrapper() noexcept : listener(nullptr) {}
-
-IAPJniWrapper::~IAPJniWrapper() {}
-
-void* IAPJniWrapper::operator new(SIZE_T Size) {
-    return FMemory::Malloc(Size);
-}
-
-void IAPJniWrapper::operator delete(void* Block) {
-    FMemory::Free(Block);
-}
-
 // The listener is the table's context: the library's one slot holds both, so
 // an answer always reaches the listener that was set with its table.
 void IAPJniWrapper::setListener(IAPListener* newListener) {
