@@ -6,6 +6,8 @@
 // Standard C++ only, so the engine's form can share it. The contract it keeps
 // is the one IAPQueuedListener.h states.
 
+#include "ExceptionSupport.h"
+
 #include <cstddef>
 #include <functional>
 #include <list>
@@ -27,18 +29,15 @@ class AnswerQueue {
     template <typename Records>
     void keep(void (Listener::*operation)(int, const std::string&, const Records&), int code,
               const std::string& text, const Records& records) noexcept {
+#if VELMORA_HAS_EXCEPTIONS
         try {
-            // Copy and allocate before taking the lock; under it only a splice, which cannot
-            // fail, so Java threads hold it for a few instructions.
-            Queue one;
-            one.emplace_back([operation, code, text, records](Listener& listener) {
-                (listener.*operation)(code, text, records);
-            });
-            std::lock_guard<std::mutex> hold(mutex);
-            queue.splice(queue.end(), one);
+            keepCopy(operation, code, text, records);
         } catch (...) {
             // Out of memory: the answer is dropped rather than thrown into the Java thread.
         }
+#else
+        keepCopy(operation, code, text, records);
+#endif
     }
 
     std::size_t dispatch() {
@@ -80,6 +79,19 @@ class AnswerQueue {
     }
 
   private:
+    template <typename Records>
+    void keepCopy(void (Listener::*operation)(int, const std::string&, const Records&), int code,
+                  const std::string& text, const Records& records) {
+        // Copy and allocate before taking the lock; under it only a splice, which cannot
+        // fail, so Java threads hold it for a few instructions.
+        Queue one;
+        one.emplace_back([operation, code, text, records](Listener& listener) {
+            (listener.*operation)(code, text, records);
+        });
+        std::lock_guard<std::mutex> hold(mutex);
+        queue.splice(queue.end(), one);
+    }
+
     // A queued answer: the copies it owns and the listener operation they go to.
     using Answer = std::function<void(Listener&)>;
     using Queue = std::list<Answer>;
