@@ -18,11 +18,12 @@
 //                   number), mItemImageUrl, mItemDownloadUrl, mReserved1,
 //                   mReserved2, mFreeTrialPeriod
 //   OwnedProductVo  BaseVo's and mPaymentId, mPurchaseId, mPurchaseDate,
-//                   mPassThroughParam (decoded from Base64: the game's own
-//                   bytes), mSubscriptionEndDate
+//                   mPassThroughParam (the store's Base64 decoded once: the
+//                   text the game passed to startPayment, see IAP.h),
+//                   mSubscriptionEndDate
 //   PurchaseVo      BaseVo's and mPaymentId, mPurchaseId, mPurchaseDate,
 //                   mVerifyUrl (handed to the game unchecked),
-//                   mPassThroughParam, mItemImageUrl, mItemDownloadUrl,
+//                   mPassThroughParam (as in OwnedProductVo), mItemImageUrl, mItemDownloadUrl,
 //                   mReserved1, mReserved2
 //   ConsumeVo       mPurchaseId, mStatusString, mStatusCode (the store's text,
 //                   not a number)
