@@ -76,8 +76,7 @@ void SandboxGame::frame() {
                 transcript.line("no product list yet; buying the game's default item");
             }
             transcript.line("-> startPayment(\"" + seen.itemToBuy + "\", \"" +
-                            passThroughParameter(gameBytes) +
-                            "\", true)");
+                            passThroughParameter(gameBytes) + "\", true)");
             enter(Step::AwaitPayment, answerTimeout);
             velmora::IAP::startPayment(seen.itemToBuy, passThroughParameter(gameBytes), true);
             break;

@@ -153,7 +153,9 @@ INSTANTIATE_TEST_SUITE_P(
                         "player=42;shop=Caf\xC3\xA9 \xE2\x98\x95 \xF0\x9F\x8E\xAE",
                         "player=42;shop=Caf\xC3\xA9 \xE2\x98\x95 \xF0\x9F\x8E\xAE", false},
         // Bytes that are not UTF-8, sent without Base64, come back replaced.
-        PassThroughCase{"BytesThatAreNotUtf8AreReplaced", "a\xFF" "b\xC3",
+        PassThroughCase{"BytesThatAreNotUtf8AreReplaced",
+                        "a\xFF"
+                        "b\xC3",
                         "a" + replacement + "b" + replacement, false}),
     [](const ::testing::TestParamInfo<PassThroughCase>& row) { return row.param.name; });
 
