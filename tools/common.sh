@@ -113,6 +113,7 @@ velmora_add_architecture() {
         echo "note: architecture $1 is not enabled (not root, cannot add it)" >&2
         return 1
     fi
+    echo "enabling Debian's $1 packages on this machine (dpkg --add-architecture $1)"
     dpkg --add-architecture "$1" || return 1
     # The package lists must be read again to know the new architecture.
     velmora_apt_updated=0
