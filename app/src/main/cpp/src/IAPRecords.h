@@ -23,8 +23,8 @@
 //                   mSubscriptionEndDate
 //   PurchaseVo      BaseVo's and mPaymentId, mPurchaseId, mPurchaseDate,
 //                   mVerifyUrl (handed to the game unchecked),
-//                   mPassThroughParam (as in OwnedProductVo), mItemImageUrl, mItemDownloadUrl,
-//                   mReserved1, mReserved2
+//                   mPassThroughParam (as in OwnedProductVo), mItemImageUrl,
+//                   mItemDownloadUrl, mReserved1, mReserved2
 //   ConsumeVo       mPurchaseId, mStatusString, mStatusCode (the store's text,
 //                   not a number)
 // Texts are std::string; dates are std::int64_t milliseconds, the JSON number
