@@ -75,11 +75,13 @@ velmora_ensure_packages() {
 }
 
 # Reads apt-get install's output and prints a bounded account of it: how many
-# packages and how much, then one line per package as apt sets it up.
+# packages and how much, a line per 20 packages downloaded, then one line per
+# package as apt sets it up.
 velmora_apt_progress() {
     awk '
         / newly installed, / { total = $1 + $3; print "  " total " packages to install"; fflush() }
         /^Need to get / { print "  downloading " $4 " " $5; fflush() }
+        /^Get:/ { if (++got % 20 == 0) { print "  downloaded " got " packages"; fflush() } }
         /^Setting up / { printf "  [%d/%d] %s\n", ++done, total, $3; fflush() }
     '
 }

@@ -46,6 +46,7 @@ failures=0
 # extended regular expression over the whole output, newlines as spaces)|what it must not say
 rows=(
     "installs|0|alpha beta gamma|installing packages for sandbox tools: alpha beta gamma .*reading the package lists.* 3 packages to install .*downloading 12.5 MB .*\[1/3\] alpha .*\[2/3\] beta .*\[3/3\] gamma .*installed for sandbox tools in [0-9]+ s|Get:|Unpacking"
+    "many_packages_one_line_each|0|$(echo p{01..45})|45 packages to install .*downloaded 20 packages .*downloaded 40 packages .*\[1/45\] p01 .*\[45/45\] p45 .*installed for sandbox tools|downloaded 45|Get:"
     "failure_shows_apt_error|1|alpha missing-pkg|installing packages for sandbox tools: alpha missing-pkg .*could not install alpha missing-pkg for sandbox tools; apt-get said: .*apt: E: Unable to locate package missing-pkg|installed for"
 )
 for row in "${rows[@]}"; do
@@ -54,8 +55,12 @@ for row in "${rows[@]}"; do
     output="$(PATH="$work/bin:$PATH" bash -c 'source "$1/tools/common.sh"; shift; velmora_ensure_packages --for "sandbox tools" "$@"' _ "$root" $packages 2>&1)"
     got=$?
     flat="$(echo "$output" | tr '\n' ' ')"
-    if [ "$got" -ne "$status" ] || ! [[ "$flat" =~ $expected ]] || [[ "$flat" =~ $unexpected ]]; then
-        echo "FAIL $name (status $got, expected $status):"
+    # A bounded account: a few lines of its own beside one per package.
+    lines="$(echo "$output" | wc -l)"
+    bound=$(($(wc -w <<<"$packages") + 10))
+    if [ "$got" -ne "$status" ] || ! [[ "$flat" =~ $expected ]] || [[ "$flat" =~ $unexpected ]] ||
+        [ "$lines" -gt "$bound" ]; then
+        echo "FAIL $name (status $got, expected $status; $lines lines, at most $bound):"
         echo "$output" | sed 's/^/    /'
         failures=$((failures + 1))
     else
