@@ -3,6 +3,7 @@
 #include <string>
 
 #include "IAPListener.h"
+#include "VelmoraIAPExport.h"
 #include "VelmoraIAPVersion.h"
 
 namespace velmora {
@@ -17,7 +18,7 @@ namespace velmora {
 //
 // What the texts, the mode and the flag mean is the store wrapper's business;
 // they are passed to it unchanged.
-class IAP {
+class VELMORA_IAP_API IAP {
   public:
     IAP() = delete;
 

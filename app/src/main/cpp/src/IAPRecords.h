@@ -42,6 +42,7 @@
 #include <string>
 
 #include "IAPRecordFields.h"
+#include "VelmoraIAPExport.h"
 #include "json98.h"
 
 #define VELMORA_STD_FIELD(name, conversion) VELMORA_DECLARE_FIELD_OF(std::string, name, conversion)
@@ -50,7 +51,7 @@ namespace velmora {
 
 // The item data every item record shares: identity, display texts, price and
 // whether the item is consumable.
-struct BaseVo {
+struct VELMORA_IAP_API BaseVo {
     explicit BaseVo(const json98::Json& json);
 
     VELMORA_BASEVO_FIELDS(VELMORA_STD_FIELD)
@@ -61,28 +62,28 @@ struct BaseVo {
 };
 
 // An item offered for sale, one per element of a product-details answer.
-struct ProductVo : BaseVo {
+struct VELMORA_IAP_API ProductVo : BaseVo {
     explicit ProductVo(const json98::Json& json);
 
     VELMORA_PRODUCTVO_OWN_FIELDS(VELMORA_STD_FIELD)
 };
 
 // An item the user owns, one per element of an owned-items answer.
-struct OwnedProductVo : BaseVo {
+struct VELMORA_IAP_API OwnedProductVo : BaseVo {
     explicit OwnedProductVo(const json98::Json& json);
 
     VELMORA_OWNEDPRODUCTVO_OWN_FIELDS(VELMORA_STD_FIELD)
 };
 
 // The outcome of one payment, built from the payment answer's top-level value.
-struct PurchaseVo : BaseVo {
+struct VELMORA_IAP_API PurchaseVo : BaseVo {
     explicit PurchaseVo(const json98::Json& json);
 
     VELMORA_PURCHASEVO_OWN_FIELDS(VELMORA_STD_FIELD)
 };
 
 // The outcome of consuming one purchase, one per element of a consume answer.
-struct ConsumeVo {
+struct VELMORA_IAP_API ConsumeVo {
     explicit ConsumeVo(const json98::Json& json);
 
     VELMORA_CONSUMEVO_OWN_FIELDS(VELMORA_STD_FIELD)
