@@ -8,26 +8,14 @@
 //
 // The fields, their keys and the conversion of each key's value are listed
 // once, in IAPRecordLists.h, and the members below are declared from those
-// lists (in their order):
-//   BaseVo          VELMORA_BASEVO_FIELDS: mItemId, mItemName, mItemPrice
-//                   (double), mItemPriceString, mCurrencyUnit, mCurrencyCode,
-//                   mItemDesc, mType, mConsumableYN (bool: true exactly when
-//                   the store sent "Y")
-//   ProductVo       BaseVo's and mSubscriptionDurationUnit,
-//                   mSubscriptionDurationMultiplier (the store's text, not a
-//                   number), mItemImageUrl, mItemDownloadUrl, mReserved1,
-//                   mReserved2, mFreeTrialPeriod
-//   OwnedProductVo  BaseVo's and mPaymentId, mPurchaseId, mPurchaseDate,
-//                   mPassThroughParam (decoded from Base64: the game's own
-//                   bytes), mSubscriptionEndDate
-//   PurchaseVo      BaseVo's and mPaymentId, mPurchaseId, mPurchaseDate,
-//                   mVerifyUrl (handed to the game unchecked),
-//                   mPassThroughParam, mItemImageUrl, mItemDownloadUrl,
-//                   mReserved1, mReserved2
-//   ConsumeVo       mPurchaseId, mStatusString, mStatusCode (the store's text,
-//                   not a number)
-// Texts are std::string; dates are std::int64_t milliseconds, the JSON number
-// truncated toward zero (NaN or out of range: the smallest int64_t).
+// lists, in their order (visitFields walks them so). The conversions: Text is
+// the store's text as it came (also where it holds a number, as
+// mSubscriptionDurationMultiplier and mStatusCode do), Number a double, Flag
+// a bool that is true exactly when the store sent "Y", Base64Text the bytes
+// decoded from Base64 (mPassThroughParam: the game's own bytes), Date an
+// std::int64_t of milliseconds, the JSON number truncated toward zero (NaN or
+// out of range: the smallest int64_t). Texts are std::string; mVerifyUrl is
+// handed to the game unchecked.
 //
 // Construction never fails on content: a missing key, a value of another JSON
 // type or an item that is not an object leaves a field empty, 0 or false.
