@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <type_traits>
 
 #include "IAPRecords.h"
 #include "json98.h"
@@ -15,6 +16,16 @@ void check(bool ok) {
     if (!ok) {
         std::abort();
     }
+}
+
+// Every field of the record empty, 0 or false.
+template <typename Record>
+bool atMissingKeyValues(const Record& record) {
+    bool atDefaults = true;
+    velmora::visitFields(record, [&atDefaults](const char*, const auto& value, auto) {
+        atDefaults = atDefaults && value == std::decay_t<decltype(value)>();
+    });
+    return atDefaults;
 }
 
 void build(const json98::Json& item) {
@@ -31,14 +42,10 @@ void build(const json98::Json& item) {
     if (!item.object_items().empty()) {
         return;
     }
-    check(product.mItemId.empty() && product.mItemName.empty() && product.mItemPrice == 0.0);
-    check(!product.mConsumableYN && product.mFreeTrialPeriod.empty());
-    check(owned.mPurchaseDate == 0 && owned.mSubscriptionEndDate == 0);
-    check(owned.mPassThroughParam.empty());
-    check(purchase.mPurchaseDate == 0 && purchase.mVerifyUrl.empty());
-    check(purchase.mPassThroughParam.empty() && purchase.mReserved2.empty());
-    check(consume.mPurchaseId.empty() && consume.mStatusString.empty());
-    check(consume.mStatusCode.empty());
+    check(atMissingKeyValues(product));
+    check(atMissingKeyValues(owned));
+    check(atMissingKeyValues(purchase));
+    check(atMissingKeyValues(consume));
 }
 
 }  // namespace

@@ -26,55 +26,12 @@ void field(std::ostringstream& out, const char* name, bool value) {
         << '\n';
 }
 
-void baseFields(std::ostringstream& out, const velmora::BaseVo& item) {
-    field(out, "mItemId", item.mItemId);
-    field(out, "mItemName", item.mItemName);
-    field(out, "mItemPrice", item.mItemPrice);
-    field(out, "mItemPriceString", item.mItemPriceString);
-    field(out, "mCurrencyUnit", item.mCurrencyUnit);
-    field(out, "mCurrencyCode", item.mCurrencyCode);
-    field(out, "mItemDesc", item.mItemDesc);
-    field(out, "mType", item.mType);
-    field(out, "mConsumableYN", item.mConsumableYN);
-}
-
-void fields(std::ostringstream& out, const velmora::ProductVo& product) {
-    baseFields(out, product);
-    field(out, "mSubscriptionDurationUnit", product.mSubscriptionDurationUnit);
-    field(out, "mSubscriptionDurationMultiplier", product.mSubscriptionDurationMultiplier);
-    field(out, "mItemImageUrl", product.mItemImageUrl);
-    field(out, "mItemDownloadUrl", product.mItemDownloadUrl);
-    field(out, "mReserved1", product.mReserved1);
-    field(out, "mReserved2", product.mReserved2);
-    field(out, "mFreeTrialPeriod", product.mFreeTrialPeriod);
-}
-
-void fields(std::ostringstream& out, const velmora::OwnedProductVo& owned) {
-    baseFields(out, owned);
-    field(out, "mPaymentId", owned.mPaymentId);
-    field(out, "mPurchaseId", owned.mPurchaseId);
-    field(out, "mPurchaseDate", owned.mPurchaseDate);
-    field(out, "mPassThroughParam", owned.mPassThroughParam);
-    field(out, "mSubscriptionEndDate", owned.mSubscriptionEndDate);
-}
-
-void fields(std::ostringstream& out, const velmora::PurchaseVo& purchase) {
-    baseFields(out, purchase);
-    field(out, "mPaymentId", purchase.mPaymentId);
-    field(out, "mPurchaseId", purchase.mPurchaseId);
-    field(out, "mPurchaseDate", purchase.mPurchaseDate);
-    field(out, "mVerifyUrl", purchase.mVerifyUrl);
-    field(out, "mPassThroughParam", purchase.mPassThroughParam);
-    field(out, "mItemImageUrl", purchase.mItemImageUrl);
-    field(out, "mItemDownloadUrl", purchase.mItemDownloadUrl);
-    field(out, "mReserved1", purchase.mReserved1);
-    field(out, "mReserved2", purchase.mReserved2);
-}
-
-void fields(std::ostringstream& out, const velmora::ConsumeVo& result) {
-    field(out, "mPurchaseId", result.mPurchaseId);
-    field(out, "mStatusString", result.mStatusString);
-    field(out, "mStatusCode", result.mStatusCode);
+// Every field of the record, in the order of its list.
+template <typename Record>
+void fields(std::ostringstream& out, const Record& record) {
+    velmora::visitFields(record, [&out](const char* name, const auto& value, auto /*conversion*/) {
+        field(out, name, value);
+    });
 }
 
 template <typename Record>

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "EmbeddedJavaVm.h"
 #include "jnicpp11/LocalRef.h"
 
 namespace velmora {
@@ -14,121 +15,12 @@ const char* const controlClass = "com.velmora.android.sdk.iap.lib.SandboxControl
 
 using jnicpp11::LocalRef;
 
-// The pending Java exception as text ("class: message", with its causes),
-// cleared; empty when none is pending.
-std::string takeException(JNIEnv* env) {
-    LocalRef<jthrowable> thrown(env, env->ExceptionOccurred());
-    if (thrown.get() == nullptr) {
-        return "";
-    }
-    env->ExceptionClear();
-    const LocalRef<jclass> throwable(env, env->FindClass("java/lang/Throwable"));
-    const jmethodID toString =
-        throwable.get() ? env->GetMethodID(throwable.get(), "toString", "()Ljava/lang/String;")
-                        : nullptr;
-    const jmethodID getCause =
-        throwable.get() ? env->GetMethodID(throwable.get(), "getCause", "()Ljava/lang/Throwable;")
-                        : nullptr;
-    if (env->ExceptionCheck() || toString == nullptr || getCause == nullptr) {
-        env->ExceptionClear();
-        return "a Java exception";
-    }
-    std::string text;
-    jthrowable current = thrown.release();
-    // An initialiser's failure comes wrapped; its cause is what matters.
-    for (int depth = 0; current != nullptr && depth < 4; ++depth) {
-        const LocalRef<jthrowable> holder(env, current);
-        const LocalRef<jstring> described(
-            env, static_cast<jstring>(env->CallObjectMethod(holder.get(), toString)));
-        if (env->ExceptionCheck() || described.get() == nullptr) {
-            env->ExceptionClear();
-            break;
-        }
-        const char* chars = env->GetStringUTFChars(described.get(), nullptr);
-        if (chars != nullptr) {
-            text += (text.empty() ? "" : ", caused by ") + std::string(chars);
-            env->ReleaseStringUTFChars(described.get(), chars);
-        }
-        current = static_cast<jthrowable>(env->CallObjectMethod(holder.get(), getCause));
-        if (env->ExceptionCheck()) {
-            env->ExceptionClear();
-            current = nullptr;
-        }
-    }
-    if (current != nullptr) {
-        env->DeleteLocalRef(current);
-    }
-    return text.empty() ? "a Java exception" : text;
-}
-
 bool failed(JNIEnv* env, const std::string& what, std::string& error) {
     if (!env->ExceptionCheck()) {
         return false;
     }
-    error = what + ": " + takeException(env);
+    error = what + ": " + embedded_vm::takeException(env);
     return true;
-}
-
-// A URLClassLoader over the given jars and folders, child of the system
-// class loader, as a global reference; null on failure.
-jobject newApplicationClassLoader(JNIEnv* env, const std::vector<std::string>& paths,
-                                  std::string& error) {
-    const LocalRef<jclass> fileClass(env, env->FindClass("java/io/File"));
-    const LocalRef<jclass> uriClass(env, env->FindClass("java/net/URI"));
-    const LocalRef<jclass> urlClass(env, env->FindClass("java/net/URL"));
-    const LocalRef<jclass> loaderClass(env, env->FindClass("java/lang/ClassLoader"));
-    const LocalRef<jclass> urlLoaderClass(env, env->FindClass("java/net/URLClassLoader"));
-    if (failed(env, "java.base classes not found", error)) {
-        return nullptr;
-    }
-    const jmethodID newFile = env->GetMethodID(fileClass.get(), "<init>", "(Ljava/lang/String;)V");
-    const jmethodID toUri = env->GetMethodID(fileClass.get(), "toURI", "()Ljava/net/URI;");
-    const jmethodID toUrl = env->GetMethodID(uriClass.get(), "toURL", "()Ljava/net/URL;");
-    const jmethodID systemLoader = env->GetStaticMethodID(loaderClass.get(), "getSystemClassLoader",
-                                                          "()Ljava/lang/ClassLoader;");
-    const jmethodID newUrlLoader = env->GetMethodID(urlLoaderClass.get(), "<init>",
-                                                    "([Ljava/net/URL;Ljava/lang/ClassLoader;)V");
-    if (failed(env, "class loading methods not found", error)) {
-        return nullptr;
-    }
-    const LocalRef<jobjectArray> urls(
-        env, env->NewObjectArray(static_cast<jsize>(paths.size()), urlClass.get(), nullptr));
-    if (failed(env, "out of memory", error)) {
-        return nullptr;
-    }
-    for (std::size_t i = 0; i < paths.size(); ++i) {
-        const LocalRef<jstring> path(env, env->NewStringUTF(paths[i].c_str()));
-        if (failed(env, "out of memory", error)) {
-            return nullptr;
-        }
-        const LocalRef<jobject> file(env, env->NewObject(fileClass.get(), newFile, path.get()));
-        if (failed(env, "bad class path entry " + paths[i], error)) {
-            return nullptr;
-        }
-        const LocalRef<jobject> uri(env, env->CallObjectMethod(file.get(), toUri));
-        if (failed(env, "bad class path entry " + paths[i], error)) {
-            return nullptr;
-        }
-        const LocalRef<jobject> url(env, env->CallObjectMethod(uri.get(), toUrl));
-        if (failed(env, "bad class path entry " + paths[i], error)) {
-            return nullptr;
-        }
-        env->SetObjectArrayElement(urls.get(), static_cast<jsize>(i), url.get());
-        if (failed(env, "bad class path entry " + paths[i], error)) {
-            return nullptr;
-        }
-    }
-    const LocalRef<jobject> parent(env,
-                                   env->CallStaticObjectMethod(loaderClass.get(), systemLoader));
-    if (failed(env, "no system class loader", error)) {
-        return nullptr;
-    }
-    const LocalRef<jobject> loader(
-        env, env->NewObject(urlLoaderClass.get(), newUrlLoader, urls.get(), parent.get()));
-    if (failed(env, "could not create the application class loader", error)) {
-        return nullptr;
-    }
-    return env->NewGlobalRef(loader.get());
 }
 
 // Class.forName(name, true, loader) as a global reference; null on failure.
@@ -205,29 +97,15 @@ std::unique_ptr<SandboxVm> SandboxVm::start(const Options& options, std::string&
         texts.push_back("-Xcheck:jni");
     }
     texts.insert(texts.end(), options.vmOptions.begin(), options.vmOptions.end());
-    std::vector<JavaVMOption> vmOptions(texts.size());
-    for (std::size_t i = 0; i < texts.size(); ++i) {
-        vmOptions[i].optionString = const_cast<char*>(texts[i].c_str());
-        vmOptions[i].extraInfo = nullptr;
-    }
-    JavaVMInitArgs args;
-    args.version = JNI_VERSION_1_8;
-    args.nOptions = static_cast<jint>(vmOptions.size());
-    args.options = vmOptions.data();
-    args.ignoreUnrecognized = JNI_FALSE;
-
-    JavaVM* vm = nullptr;
-    void* created = nullptr;
-    const jint result = JNI_CreateJavaVM(&vm, &created, &args);
-    if (result != JNI_OK) {
-        error = "JNI_CreateJavaVM failed with " + std::to_string(result);
+    JNIEnv* env = nullptr;
+    JavaVM* const vm = embedded_vm::create(texts, env, error);
+    if (vm == nullptr) {
         return nullptr;
     }
-    JNIEnv* env = static_cast<JNIEnv*>(created);
 
     std::vector<std::string> classPath = {options.storeJar};
     classPath.insert(classPath.end(), options.classPath.begin(), options.classPath.end());
-    const jobject loader = newApplicationClassLoader(env, classPath, error);
+    const jobject loader = embedded_vm::newApplicationClassLoader(env, classPath, "", error);
     jclass control = nullptr;
     if (loader != nullptr) {
         // Initialising the wrapper loads libVelmoraIAP into the application

@@ -1,69 +1,163 @@
-# Checks the dynamic symbols of libVelmoraIAP.so (nm -D, demangled): what the
-# game and the VM use is exported, what is file-local or internal is not.
+# Checks the dynamic symbols of libVelmoraIAP.so (nm -D) against the designed
+# interface, both ways: every symbol it exports belongs to the interface, and
+# every part of the interface is exported. The library is built hidden, and
+# VELMORA_IAP_API (VelmoraIAPExport.h) marks the interface: a mark added to an
+# internal, or one lost from the interface, fails here.
 #   cmake -DLIBRARY=<path> -DNM=<nm> -P check_exports.cmake
 
 cmake_minimum_required(VERSION 3.16)
 
-execute_process(COMMAND ${NM} -D -C --defined-only ${LIBRARY}
-    OUTPUT_VARIABLE symbols RESULT_VARIABLE result)
-if(NOT result EQUAL 0)
-    message(FATAL_ERROR "nm failed on ${LIBRARY}")
+# The C names: the JNI entry points the VM binds by name and the C interface.
+set(designed_c_names
+    JNI_OnLoad
+    Java_com_velmora_android_sdk_iap_lib_VelmoraIAPWrapper_nativeOnGetProducts
+    Java_com_velmora_android_sdk_iap_lib_VelmoraIAPWrapper_nativeOnGetOwnedProducts
+    Java_com_velmora_android_sdk_iap_lib_VelmoraIAPWrapper_nativeOnPayment
+    Java_com_velmora_android_sdk_iap_lib_VelmoraIAPWrapper_nativeOnConsumePurchasedItems
+    VelmoraIAP_getVersion
+    VelmoraIAP_setCallbacks
+    VelmoraIAP_removeCallbacks
+    VelmoraIAP_getCallbacks
+    VelmoraIAP_setOperationMode
+    VelmoraIAP_getProductDetails
+    VelmoraIAP_getOwnedList
+    VelmoraIAP_startPayment
+    VelmoraIAP_consumePurchasedItems)
+
+# The C++ interface, by owner (a class with its members, typeinfo and vtable,
+# or a free function with its overloads), as the mark applies to it.
+set(designed_cpp_owners
+    velmora::IAP
+    velmora::IAPListener
+    velmora::IAPQueuedListener
+    velmora::IAPJniWrapper
+    velmora::BaseVo
+    velmora::ProductVo
+    velmora::OwnedProductVo
+    velmora::PurchaseVo
+    velmora::ConsumeVo
+    json98::Json
+    json98::encode
+    jnicpp11::Jni
+    jnicpp11::JniException
+    jnicpp11::AppClassLoader
+    jnicpp11::JavaClass
+    jnicpp11::JavaObject
+    jnicpp11::JavaArray
+    jnicpp11::MethodSignature
+    jnicpp11::env_util::findClass
+    jnicpp11::env_util::getMethodId
+    jnicpp11::env_util::getFieldId
+    jnicpp11::makeArg
+    jnicpp11::toJString
+    jnicpp11::fromJString
+    base64_encode
+    base64_decode)
+
+# The same listing twice, unsorted so that the lines match: mangled to sort
+# out the standard library, demangled to name owners and to read.
+foreach(form mangled demangled)
+    set(options -D --defined-only -p)
+    if(form STREQUAL "demangled")
+        list(APPEND options -C)
+    endif()
+    execute_process(COMMAND ${NM} ${options} ${LIBRARY}
+        OUTPUT_VARIABLE listing RESULT_VARIABLE result)
+    if(NOT result EQUAL 0)
+        message(FATAL_ERROR "nm failed on ${LIBRARY}")
+    endif()
+    string(REGEX REPLACE "\n$" "" listing "${listing}")
+    string(REPLACE ";" "," listing "${listing}")
+    string(REPLACE "\n" ";" ${form} "${listing}")
+endforeach()
+list(LENGTH mangled count)
+list(LENGTH demangled demangled_count)
+if(NOT count EQUAL demangled_count OR count EQUAL 0)
+    message(FATAL_ERROR "nm listed ${count} and ${demangled_count} symbols of ${LIBRARY}")
 endif()
 
-# Each pattern follows "<address> <T|W|V> " and may not cross a line.
-set(exported
-    "JNI_OnLoad\n"
-    "Java_com_velmora_android_sdk_iap_lib_VelmoraIAPWrapper_nativeOnGetProducts\n"
-    "Java_com_velmora_android_sdk_iap_lib_VelmoraIAPWrapper_nativeOnGetOwnedProducts\n"
-    "Java_com_velmora_android_sdk_iap_lib_VelmoraIAPWrapper_nativeOnPayment\n"
-    "Java_com_velmora_android_sdk_iap_lib_VelmoraIAPWrapper_nativeOnConsumePurchasedItems\n"
-    "VelmoraIAP_getVersion\n"
-    "VelmoraIAP_setCallbacks\n"
-    "VelmoraIAP_removeCallbacks\n"
-    "VelmoraIAP_getCallbacks\n"
-    "VelmoraIAP_setOperationMode\n"
-    "VelmoraIAP_getProductDetails\n"
-    "VelmoraIAP_getOwnedList\n"
-    "VelmoraIAP_startPayment\n"
-    "VelmoraIAP_consumePurchasedItems\n"
-    "velmora::IAP::setListener\\(velmora::IAPListener\\*\\)"
-    "velmora::IAP::startPayment\\("
-    "velmora::IAPJniWrapper::getInstance\\(\\)"
-    "velmora::IAPJniWrapper::onPayment\\("
-    "velmora::PurchaseVo::PurchaseVo\\("
-    "json98::Json::parse\\("
-    "jnicpp11::JavaClass::getClass\\("
-    "jnicpp11::Jni::getEnv\\(\\)"
-    "base64_encode[^(\n]*\\("
-    "base64_decode\\(")
-set(private
-    "velmora::toStandardUtf8"
-    "anonymous namespace"
-    "BorrowedAnswerChars"
-    "logEscapedException"
-    "buildRecords"
-    "callWrapper"
-    "wrapperClassPath"
-    "JsonParser"
-    "makeGlobalClassRef"
-    "releaseGlobalClassRef"
-    "releaseLocalObjectRef"
-    "detachOnExit")
+# owner_of(<out> <demangled name>): the qualified name the symbol belongs to,
+# without return type, parameters or template arguments.
+function(owner_of out name)
+    string(REGEX REPLACE "^(typeinfo name for|typeinfo for|vtable for|VTT for|guard variable for) " ""
+        name "${name}")
+    string(REGEX REPLACE "operator(<<=|>>=|<<|>>|<=|>=|<|>|->\\*|->|\\(\\))" "operator@" name "${name}")
+    set(previous "")
+    while(NOT name STREQUAL previous)
+        set(previous "${name}")
+        string(REGEX REPLACE "<[^<>]*>" "" name "${name}")
+    endwhile()
+    string(REGEX REPLACE "\\(.*" "" name "${name}")
+    string(REGEX REPLACE "\\[abi:[^]]*\\]" "" name "${name}")
+    string(REGEX REPLACE "operator.*" "operator" name "${name}")
+    string(REGEX REPLACE ".* " "" name "${name}")
+    set(${out} "${name}" PARENT_SCOPE)
+endfunction()
 
-set(failures "")
-foreach(pattern ${exported})
-    if(NOT "\n${symbols}" MATCHES "\n[0-9a-f]+ [TWV] ${pattern}")
-        string(APPEND failures "  not exported: ${pattern}\n")
+set(extra "")
+set(seen_owners "")
+set(seen_c_names "")
+math(EXPR last "${count} - 1")
+foreach(i RANGE ${last})
+    list(GET mangled ${i} line)
+    list(GET demangled ${i} readable)
+    string(REGEX REPLACE "^[0-9a-f]* [A-Za-z] " "" symbol "${line}")
+    string(REGEX REPLACE "^[0-9a-f]* [A-Za-z] " "" readable "${readable}")
+    # AddressSanitizer gives each exported variable an indicator of its own.
+    if(symbol MATCHES "^__odr_asan[._]")
+        continue()
+    endif()
+    if(NOT symbol MATCHES "^_Z")
+        list(FIND designed_c_names "${symbol}" at)
+        if(at EQUAL -1)
+            string(APPEND extra "  ${symbol}\n")
+        else()
+            list(APPEND seen_c_names "${symbol}")
+        endif()
+        continue()
+    endif()
+    # The standard library's templates keep their default visibility under
+    # -fvisibility=hidden, and an instantiation over an internal type is
+    # hidden with it: those copies say nothing about our boundary.
+    if(symbol MATCHES "^_Z(T[VISTH]|TT|Z)?N?K?(St|9__gnu_cxx)" OR symbol MATCHES "^_ZSt")
+        continue()
+    endif()
+    owner_of(owner "${readable}")
+    set(designed OFF)
+    foreach(candidate ${designed_cpp_owners})
+        string(LENGTH "${candidate}::" prefix_length)
+        string(SUBSTRING "${owner}" 0 ${prefix_length} prefix)
+        if(owner STREQUAL candidate OR prefix STREQUAL "${candidate}::")
+            set(designed ON)
+            list(APPEND seen_owners ${candidate})
+            break()
+        endif()
+    endforeach()
+    if(NOT designed)
+        string(APPEND extra "  ${readable}\n")
     endif()
 endforeach()
-foreach(name ${private})
-    string(FIND "${symbols}" "${name}" at)
-    if(NOT at EQUAL -1)
-        string(APPEND failures "  exported but private: ${name}\n")
+
+set(missing "")
+foreach(name ${designed_c_names} ${designed_cpp_owners})
+    list(FIND seen_c_names ${name} at_c)
+    list(FIND seen_owners ${name} at_cpp)
+    if(at_c EQUAL -1 AND at_cpp EQUAL -1)
+        string(APPEND missing "  ${name}\n")
     endif()
 endforeach()
 
-if(failures)
-    message(FATAL_ERROR "libVelmoraIAP.so exports:\n${failures}")
+set(report "")
+if(extra)
+    string(APPEND report "exported, but not part of the designed interface:\n${extra}")
 endif()
-message(STATUS "libVelmoraIAP.so exports what it should, and nothing private of those checked")
+if(missing)
+    string(APPEND report "part of the designed interface, but not exported:\n${missing}")
+endif()
+if(report)
+    message(FATAL_ERROR "libVelmoraIAP.so (${LIBRARY}):\n${report}")
+endif()
+list(LENGTH designed_c_names c_count)
+list(LENGTH designed_cpp_owners cpp_count)
+message(STATUS "libVelmoraIAP.so exports its ${c_count} C names and ${cpp_count} C++ parts, "
+    "and nothing else of its own")

@@ -60,55 +60,12 @@ Json text(const char* s) {
 }
 
 // Every field of every record at its missing-key value.
-void expectEmptyBase(const BaseVo& r) {
-    EXPECT_EQ(r.mItemId, "");
-    EXPECT_EQ(r.mItemName, "");
-    EXPECT_EQ(r.mItemPrice, 0.0);
-    EXPECT_EQ(r.mItemPriceString, "");
-    EXPECT_EQ(r.mCurrencyUnit, "");
-    EXPECT_EQ(r.mCurrencyCode, "");
-    EXPECT_EQ(r.mItemDesc, "");
-    EXPECT_EQ(r.mType, "");
-    EXPECT_FALSE(r.mConsumableYN);
-}
-
-void expectEmpty(const ProductVo& r) {
-    expectEmptyBase(r);
-    EXPECT_EQ(r.mSubscriptionDurationUnit, "");
-    EXPECT_EQ(r.mSubscriptionDurationMultiplier, "");
-    EXPECT_EQ(r.mItemImageUrl, "");
-    EXPECT_EQ(r.mItemDownloadUrl, "");
-    EXPECT_EQ(r.mReserved1, "");
-    EXPECT_EQ(r.mReserved2, "");
-    EXPECT_EQ(r.mFreeTrialPeriod, "");
-}
-
-void expectEmpty(const OwnedProductVo& r) {
-    expectEmptyBase(r);
-    EXPECT_EQ(r.mPaymentId, "");
-    EXPECT_EQ(r.mPurchaseId, "");
-    EXPECT_EQ(r.mPurchaseDate, 0);
-    EXPECT_EQ(r.mPassThroughParam, "");
-    EXPECT_EQ(r.mSubscriptionEndDate, 0);
-}
-
-void expectEmpty(const PurchaseVo& r) {
-    expectEmptyBase(r);
-    EXPECT_EQ(r.mPaymentId, "");
-    EXPECT_EQ(r.mPurchaseId, "");
-    EXPECT_EQ(r.mPurchaseDate, 0);
-    EXPECT_EQ(r.mVerifyUrl, "");
-    EXPECT_EQ(r.mPassThroughParam, "");
-    EXPECT_EQ(r.mItemImageUrl, "");
-    EXPECT_EQ(r.mItemDownloadUrl, "");
-    EXPECT_EQ(r.mReserved1, "");
-    EXPECT_EQ(r.mReserved2, "");
-}
-
-void expectEmpty(const ConsumeVo& r) {
-    EXPECT_EQ(r.mPurchaseId, "");
-    EXPECT_EQ(r.mStatusString, "");
-    EXPECT_EQ(r.mStatusCode, "");
+// Every field of the record at its missing-key value: empty, 0 or false.
+template <typename Record>
+void expectEmpty(const Record& r) {
+    visitFields(r, [](const char* key, const auto& value, auto /*conversion*/) {
+        EXPECT_EQ(value, std::decay_t<decltype(value)>()) << key;
+    });
 }
 
 // The item fields shared by the three full answers below: a non-ASCII name
@@ -357,7 +314,7 @@ TEST(NonObjectItemTest, GivesEveryRecordItsMissingKeyValues) {
     };
     for (const auto& item : items) {
         SCOPED_TRACE(item.first);
-        expectEmptyBase(BaseVo(item.second));
+        expectEmpty(BaseVo(item.second));
         expectEmpty(ProductVo(item.second));
         expectEmpty(OwnedProductVo(item.second));
         expectEmpty(PurchaseVo(item.second));

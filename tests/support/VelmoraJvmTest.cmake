@@ -54,8 +54,12 @@ add_library(velmora_test_jvm STATIC
     ${CMAKE_CURRENT_LIST_DIR}/java_calls.cpp
     ${CMAKE_CURRENT_LIST_DIR}/jni_reference_counter.h
     ${CMAKE_CURRENT_LIST_DIR}/jni_reference_counter.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/jni_layer_install.h)
+    ${CMAKE_CURRENT_LIST_DIR}/jni_layer_install.h
+    ${CMAKE_CURRENT_LIST_DIR}/../../sandbox/src/EmbeddedJavaVm.h
+    ${CMAKE_CURRENT_LIST_DIR}/../../sandbox/src/EmbeddedJavaVm.cpp)
 target_include_directories(velmora_test_jvm PUBLIC ${CMAKE_CURRENT_LIST_DIR}/..)
+# The VM starts as the sandbox store's does, through the same unit.
+target_include_directories(velmora_test_jvm PRIVATE ${CMAKE_CURRENT_LIST_DIR}/../../sandbox/src)
 target_include_directories(velmora_test_jvm SYSTEM PUBLIC ${JNI_INCLUDE_DIRS})
 # The JNI layer's local-reference guard, a header of its own, serves the
 # harness too; nothing of the layer is linked.

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "IAPListener.h"
+#include "VelmoraIAPExport.h"
 #include "VelmoraIAPVersion.h"
 
 namespace velmora {
@@ -24,7 +25,7 @@ namespace velmora {
 // the store returns it in Base64, decoded once into the record, so the field
 // holds the text that was passed. Binary data goes in Base64: base64_encode
 // (base64.h) before startPayment, base64_decode of the record's field after.
-class IAP {
+class VELMORA_IAP_API IAP {
   public:
     IAP() = delete;
 

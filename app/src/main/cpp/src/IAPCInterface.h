@@ -36,12 +36,7 @@
 
 #include <stddef.h>
 
-/* Exported also from a build that hides everything else by default. */
-#if defined(__GNUC__)
-#define VELMORA_IAP_C_EXPORT __attribute__((visibility("default")))
-#else
-#define VELMORA_IAP_C_EXPORT
-#endif
+#include "VelmoraIAPExport.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -65,29 +60,29 @@ typedef struct VelmoraIAPCallbacks {
 } VelmoraIAPCallbacks;
 
 /* The version of the interface the library implements. */
-VELMORA_IAP_C_EXPORT int VelmoraIAP_getVersion(void);
+VELMORA_IAP_API int VelmoraIAP_getVersion(void);
 
 /* Copies the table into the library's listener slot, replacing whatever
  * listener or table was there; returns 1. Returns 0 and changes nothing when
  * the table's version is not one the library knows. A null pointer empties
  * the slot, as VelmoraIAP_removeCallbacks does, and returns 1. */
-VELMORA_IAP_C_EXPORT int VelmoraIAP_setCallbacks(const VelmoraIAPCallbacks* callbacks);
+VELMORA_IAP_API int VelmoraIAP_setCallbacks(const VelmoraIAPCallbacks* callbacks);
 
 /* Empties the listener slot: answers are dropped from now on. */
-VELMORA_IAP_C_EXPORT void VelmoraIAP_removeCallbacks(void);
+VELMORA_IAP_API void VelmoraIAP_removeCallbacks(void);
 
 /* 1 and a copy of the table in *callbacks when the slot holds a table set
  * here; 0, with *callbacks untouched, when it is empty or holds a C++
  * listener. `callbacks` may be null to ask only. */
-VELMORA_IAP_C_EXPORT int VelmoraIAP_getCallbacks(VelmoraIAPCallbacks* callbacks);
+VELMORA_IAP_API int VelmoraIAP_getCallbacks(VelmoraIAPCallbacks* callbacks);
 
-VELMORA_IAP_C_EXPORT void VelmoraIAP_setOperationMode(int mode);
-VELMORA_IAP_C_EXPORT void VelmoraIAP_getProductDetails(const char* itemIds);
-VELMORA_IAP_C_EXPORT void VelmoraIAP_getOwnedList(const char* productType);
+VELMORA_IAP_API void VelmoraIAP_setOperationMode(int mode);
+VELMORA_IAP_API void VelmoraIAP_getProductDetails(const char* itemIds);
+VELMORA_IAP_API void VelmoraIAP_getOwnedList(const char* productType);
 /* showSuccessDialog: 0 is false, anything else true. */
-VELMORA_IAP_C_EXPORT void VelmoraIAP_startPayment(const char* itemId, const char* passThroughParam,
-                                                  int showSuccessDialog);
-VELMORA_IAP_C_EXPORT void VelmoraIAP_consumePurchasedItems(const char* purchaseIds);
+VELMORA_IAP_API void VelmoraIAP_startPayment(const char* itemId, const char* passThroughParam,
+                                             int showSuccessDialog);
+VELMORA_IAP_API void VelmoraIAP_consumePurchasedItems(const char* purchaseIds);
 
 #ifdef __cplusplus
 }

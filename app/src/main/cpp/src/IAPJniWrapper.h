@@ -6,6 +6,7 @@
 
 #include "IAPListener.h"
 #include "ListenerSlot.h"
+#include "VelmoraIAPExport.h"
 
 namespace velmora {
 
@@ -18,7 +19,7 @@ namespace velmora {
 // between threads, and is never destroyed. Requests run on the calling game
 // thread, answers on the Java thread that delivers them; any thread may set
 // or remove the listener at any time (see ListenerSlot).
-class IAPJniWrapper {
+class VELMORA_IAP_API IAPJniWrapper {
   public:
     static IAPJniWrapper* getInstance();
 

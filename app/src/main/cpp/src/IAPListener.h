@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "IAPRecords.h"
+#include "VelmoraIAPExport.h"
 
 namespace velmora {
 
@@ -40,7 +41,7 @@ namespace velmora {
 // only after a removeListener made outside its callbacks. Since they wait for
 // callbacks to return, do not call them while holding a lock that a callback
 // takes.
-class IAPListener {
+class VELMORA_IAP_API IAPListener {
   public:
     virtual void onGetProducts(int code, const std::string& text,
                                const std::vector<ProductVo>& products) = 0;

@@ -6,6 +6,7 @@
 
 #include "AnswerQueue.h"
 #include "IAPListener.h"
+#include "VelmoraIAPExport.h"
 
 namespace velmora {
 
@@ -49,7 +50,7 @@ namespace velmora {
 // the wrapped listener leaves dispatch() on the game's thread; the answer
 // that threw counts as delivered, and the ones after it stay queued, ahead of
 // any newer answer, for the next dispatch.
-class IAPQueuedListener : public IAPListener {
+class VELMORA_IAP_API IAPQueuedListener : public IAPListener {
   public:
     // Non-owning: `listener` must outlive this object.
     explicit IAPQueuedListener(IAPListener& listener);

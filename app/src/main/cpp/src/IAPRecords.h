@@ -8,27 +8,15 @@
 //
 // The fields, their keys and the conversion of each key's value are listed
 // once, in IAPRecordLists.h, and the members below are declared from those
-// lists (in their order):
-//   BaseVo          VELMORA_BASEVO_FIELDS: mItemId, mItemName, mItemPrice
-//                   (double), mItemPriceString, mCurrencyUnit, mCurrencyCode,
-//                   mItemDesc, mType, mConsumableYN (bool: true exactly when
-//                   the store sent "Y")
-//   ProductVo       BaseVo's and mSubscriptionDurationUnit,
-//                   mSubscriptionDurationMultiplier (the store's text, not a
-//                   number), mItemImageUrl, mItemDownloadUrl, mReserved1,
-//                   mReserved2, mFreeTrialPeriod
-//   OwnedProductVo  BaseVo's and mPaymentId, mPurchaseId, mPurchaseDate,
-//                   mPassThroughParam (the store's Base64 decoded once: the
-//                   text the game passed to startPayment, see IAP.h),
-//                   mSubscriptionEndDate
-//   PurchaseVo      BaseVo's and mPaymentId, mPurchaseId, mPurchaseDate,
-//                   mVerifyUrl (handed to the game unchecked),
-//                   mPassThroughParam (as in OwnedProductVo), mItemImageUrl,
-//                   mItemDownloadUrl, mReserved1, mReserved2
-//   ConsumeVo       mPurchaseId, mStatusString, mStatusCode (the store's text,
-//                   not a number)
-// Texts are std::string; dates are std::int64_t milliseconds, the JSON number
-// truncated toward zero (NaN or out of range: the smallest int64_t).
+// lists, in their order (visitFields walks them so). The conversions: Text is
+// the store's text as it came (also where it holds a number, as
+// mSubscriptionDurationMultiplier and mStatusCode do), Number a double, Flag
+// a bool that is true exactly when the store sent "Y", Base64Text the
+// store's Base64 decoded once (mPassThroughParam: the text the game passed to
+// startPayment, see IAP.h), Date an
+// std::int64_t of milliseconds, the JSON number truncated toward zero (NaN or
+// out of range: the smallest int64_t). Texts are std::string; mVerifyUrl is
+// handed to the game unchecked.
 //
 // Construction never fails on content: a missing key, a value of another JSON
 // type or an item that is not an object leaves a field empty, 0 or false.
@@ -43,6 +31,7 @@
 #include <string>
 
 #include "IAPRecordFields.h"
+#include "VelmoraIAPExport.h"
 #include "json98.h"
 
 #define VELMORA_STD_FIELD(name, conversion) VELMORA_DECLARE_FIELD_OF(std::string, name, conversion)
@@ -51,7 +40,7 @@ namespace velmora {
 
 // The item data every item record shares: identity, display texts, price and
 // whether the item is consumable.
-struct BaseVo {
+struct VELMORA_IAP_API BaseVo {
     explicit BaseVo(const json98::Json& json);
 
     VELMORA_BASEVO_FIELDS(VELMORA_STD_FIELD)
@@ -62,28 +51,28 @@ struct BaseVo {
 };
 
 // An item offered for sale, one per element of a product-details answer.
-struct ProductVo : BaseVo {
+struct VELMORA_IAP_API ProductVo : BaseVo {
     explicit ProductVo(const json98::Json& json);
 
     VELMORA_PRODUCTVO_OWN_FIELDS(VELMORA_STD_FIELD)
 };
 
 // An item the user owns, one per element of an owned-items answer.
-struct OwnedProductVo : BaseVo {
+struct VELMORA_IAP_API OwnedProductVo : BaseVo {
     explicit OwnedProductVo(const json98::Json& json);
 
     VELMORA_OWNEDPRODUCTVO_OWN_FIELDS(VELMORA_STD_FIELD)
 };
 
 // The outcome of one payment, built from the payment answer's top-level value.
-struct PurchaseVo : BaseVo {
+struct VELMORA_IAP_API PurchaseVo : BaseVo {
     explicit PurchaseVo(const json98::Json& json);
 
     VELMORA_PURCHASEVO_OWN_FIELDS(VELMORA_STD_FIELD)
 };
 
 // The outcome of consuming one purchase, one per element of a consume answer.
-struct ConsumeVo {
+struct VELMORA_IAP_API ConsumeVo {
     explicit ConsumeVo(const json98::Json& json);
 
     VELMORA_CONSUMEVO_OWN_FIELDS(VELMORA_STD_FIELD)

@@ -15,15 +15,17 @@
 #include <cstddef>
 #include <string>
 
+#include "VelmoraIAPExport.h"
+
 // The Base64 text of `length` bytes at `bytes`, padded to a multiple of four
 // characters and without line breaks. `bytes` may be null when `length` is 0.
-std::string base64_encode(const unsigned char* bytes, unsigned int length);
+VELMORA_IAP_API std::string base64_encode(const unsigned char* bytes, unsigned int length);
 
 // The bytes encoded by `text`, read up to its end, its first "=" or its first
 // character outside the standard alphabet, whichever comes first; the rest is
 // ignored. Padding is optional, and a trailing partial group gives the whole
 // bytes its characters hold. The result may contain any byte value, zero
 // included.
-std::string base64_decode(const std::string& text);
+VELMORA_IAP_API std::string base64_decode(const std::string& text);
 // The same for the `length` bytes at `text`.
-std::string base64_decode(const char* text, std::size_t length);
+VELMORA_IAP_API std::string base64_decode(const char* text, std::size_t length);

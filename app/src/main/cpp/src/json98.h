@@ -21,9 +21,11 @@
 #include <string>
 #include <vector>
 
+#include "VelmoraIAPExport.h"
+
 namespace json98 {
 
-class Json {
+class VELMORA_IAP_API Json {
   public:
     typedef std::string string_type;
 
@@ -139,6 +141,6 @@ class Json {
 
 // s as a JSON string literal: quotes around the escaped bytes; U+2028 and
 // U+2029 are escaped, every other non-ASCII byte is copied unchanged.
-std::string encode(const std::string& s);
+VELMORA_IAP_API std::string encode(const std::string& s);
 
 }  // namespace json98

@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "VelmoraIAPExport.h"
+
 namespace jnicpp11 {
 
 // On Android an app's classes live in the app's class loader. FindClass on a
@@ -16,7 +18,7 @@ namespace jnicpp11 {
 // Only a weak global reference to the loader is kept: the library does not
 // keep the app's classes alive, and a loader that has been collected is
 // simply not used. Classes themselves are looked up anew on each use.
-class AppClassLoader {
+class VELMORA_IAP_API AppClassLoader {
   public:
     // Remembers the class loader of the class at classPath, looked up on env
     // (call it from JNI_OnLoad) without initialising it. False, with nothing

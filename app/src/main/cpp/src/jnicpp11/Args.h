@@ -6,6 +6,7 @@
 #include <string>
 #include <type_traits>
 
+#include "VelmoraIAPExport.h"
 #include "jnicpp11/JavaObject.h"
 #include "jnicpp11/internal/Portability.h"
 
@@ -18,7 +19,7 @@ T makeArg(const T& value) {
     return value;
 }
 
-JavaObject makeArg(const std::string& text);
+VELMORA_IAP_API JavaObject makeArg(const std::string& text);
 
 // adaptArg gives the value passed to the JNI function: a handle's jobject,
 // a long widened to the Java long, anything else unchanged.

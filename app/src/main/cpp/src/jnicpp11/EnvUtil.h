@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "VelmoraIAPExport.h"
+
 namespace jnicpp11 {
 namespace env_util {
 
@@ -12,16 +14,16 @@ namespace env_util {
 // remembered at load (see AppClassLoader), otherwise FindClass; then a check
 // for the pending exception: a local reference, null (its Java error printed
 // and cleared) when there is no such class.
-jclass findClass(JNIEnv* env, const std::string& classPath);
+VELMORA_IAP_API jclass findClass(JNIEnv* env, const std::string& classPath);
 
 // The static or instance method / field of cls with this name and descriptor.
 // A miss logs "Method `name` for `descriptor` not found." (or "Field ..."),
 // prints and clears the VM's NoSuchMethodError / NoSuchFieldError, and
 // gives null. JNI is not called with a null env or class.
-jmethodID getMethodId(JNIEnv* env, jclass cls, const std::string& name,
-                      const std::string& signature, bool isStatic);
-jfieldID getFieldId(JNIEnv* env, jclass cls, const std::string& name, const std::string& signature,
-                    bool isStatic);
+VELMORA_IAP_API jmethodID getMethodId(JNIEnv* env, jclass cls, const std::string& name,
+                                      const std::string& signature, bool isStatic);
+VELMORA_IAP_API jfieldID getFieldId(JNIEnv* env, jclass cls, const std::string& name,
+                                    const std::string& signature, bool isStatic);
 
 }  // namespace env_util
 }  // namespace jnicpp11

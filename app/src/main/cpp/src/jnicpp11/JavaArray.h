@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "VelmoraIAPExport.h"
 #include "jnicpp11/JavaObject.h"
 
 namespace jnicpp11 {
@@ -15,7 +16,7 @@ class JavaArray;
 // An object handle (same ownership and thread rules as JavaObject) whose
 // descriptor is "[L" + element class path + ";".
 template <>
-class JavaArray<JavaObject> : public JavaObject {
+class VELMORA_IAP_API JavaArray<JavaObject> : public JavaObject {
   public:
     explicit JavaArray(jobject array);
     JavaArray(jobject array, const std::string& elementPath);

@@ -9,6 +9,8 @@
 #include <string>
 #include <type_traits>
 
+#include "VelmoraIAPExport.h"
+
 namespace jnicpp11 {
 
 class JavaObject;
@@ -20,7 +22,7 @@ class JavaObject;
 // environment. Resolved handles may be copied and used on any thread, but one
 // handle must not be resolved (getJClass, getClassPath) from two threads at
 // once: those write its caches without a lock.
-class JavaClass {
+class VELMORA_IAP_API JavaClass {
   public:
     // Takes its own global reference to cls; the caller keeps cls.
     explicit JavaClass(jclass cls);

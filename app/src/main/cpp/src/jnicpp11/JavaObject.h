@@ -9,6 +9,7 @@
 #include <string>
 #include <type_traits>
 
+#include "VelmoraIAPExport.h"
 #include "jnicpp11/JavaClass.h"
 
 namespace jnicpp11 {
@@ -23,7 +24,7 @@ namespace jnicpp11 {
 // reference. A resolved class given at construction is kept; an unresolved one
 // (a path, or nothing) gives way to the object's run-time class when the class
 // is first needed while the object is non-null.
-class JavaObject {
+class VELMORA_IAP_API JavaObject {
   public:
     explicit JavaObject(jobject obj);
     JavaObject(jobject obj, jclass cls);

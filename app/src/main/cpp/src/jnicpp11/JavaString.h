@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "VelmoraIAPExport.h"
 #include "jnicpp11/JavaObject.h"
 
 namespace jnicpp11 {
@@ -14,14 +15,15 @@ namespace jnicpp11 {
 // VM's default charset; bytes that are no UTF-8 become U+FFFD, as Java's
 // decoder has them. "" through NewStringUTF. A handle holding null on
 // failure or without an environment.
-JavaObject toJString(const std::string& utf8Text);
+VELMORA_IAP_API JavaObject toJString(const std::string& utf8Text);
 
 // The string's text in JNI's modified UTF-8 (U+0000 as C0 80, characters
 // beyond U+FFFF as two encoded surrogates). defaultValue for a null string
 // or when the characters cannot be had; the local reference is deleted only
 // when deleteLocalRef is set and the text was read.
-std::string fromJString(jstring string, const std::string& defaultValue, bool deleteLocalRef);
+VELMORA_IAP_API std::string fromJString(jstring string, const std::string& defaultValue,
+                                        bool deleteLocalRef);
 // The same for the handle's reference, which the handle keeps owning.
-std::string fromJString(const JavaObject& string, const std::string& defaultValue);
+VELMORA_IAP_API std::string fromJString(const JavaObject& string, const std::string& defaultValue);
 
 }  // namespace jnicpp11

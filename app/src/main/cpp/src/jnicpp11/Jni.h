@@ -5,6 +5,8 @@
 
 #include <atomic>
 
+#include "VelmoraIAPExport.h"
+
 namespace jnicpp11 {
 
 // Process-wide access to the Java VM. setJvm is called from JNI_OnLoad; any
@@ -14,7 +16,7 @@ namespace jnicpp11 {
 // thread attached by someone else (the VM, the game) is used as it is, never
 // detached here, and may be detached and re-attached by its owner between
 // calls.
-class Jni {
+class VELMORA_IAP_API Jni {
   public:
     // The VM slot itself; it orders its reads and writes.
     static std::atomic<JavaVM*>& get();

@@ -6,13 +6,15 @@
 #include <exception>
 #include <string>
 
+#include "VelmoraIAPExport.h"
+
 namespace jnicpp11 {
 
 // Carries a failure text; log() writes it to the system log at ERROR under
 // the tag "JniCpp11". The layer never throws it, nor anything else: a failing
 // operation makes one, logs it and returns a null, zero or empty result, so a
 // caller has nothing to catch.
-class JniException : public std::exception {
+class VELMORA_IAP_API JniException : public std::exception {
   public:
     explicit JniException(const std::string& text);
     ~JniException() override;

@@ -5,6 +5,7 @@
 #include <string>
 #include <type_traits>
 
+#include "VelmoraIAPExport.h"
 #include "jnicpp11/TypeSignature.h"
 
 namespace jnicpp11 {
@@ -15,7 +16,7 @@ class JavaObject;
 // types give their TypeSignature; handles (JavaObject, JavaArray) give their
 // own getTypeSignature. A std::string argument is described by its native
 // type, before it is turned into a Java String.
-struct MethodSignature {
+struct VELMORA_IAP_API MethodSignature {
     template <typename... Args>
     static std::string getSigned(const std::string& resultDescriptor, const Args&... args) {
         std::ostringstream out;
