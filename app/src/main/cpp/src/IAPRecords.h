@@ -13,10 +13,9 @@
 // mSubscriptionDurationMultiplier and mStatusCode do), Number a double, Flag
 // a bool that is true exactly when the store sent "Y", Base64Text the
 // store's Base64 decoded once (mPassThroughParam: the text the game passed to
-// startPayment, see IAP.h), Date an
-// std::int64_t of milliseconds, the JSON number truncated toward zero (NaN or
-// out of range: the smallest int64_t). Texts are std::string; mVerifyUrl is
-// handed to the game unchecked.
+// startPayment, see IAP.h), Date an std::int64_t of milliseconds, the JSON
+// number truncated toward zero (NaN or out of range: the smallest int64_t).
+// Texts are std::string; mVerifyUrl is handed to the game unchecked.
 //
 // Construction never fails on content: a missing key, a value of another JSON
 // type or an item that is not an object leaves a field empty, 0 or false.
