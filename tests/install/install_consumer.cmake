@@ -164,3 +164,13 @@ if(NOT output MATCHES "payment: code 1.*payment: code 0.*cancelled, then granted
    OR output MATCHES "WARNING in native method|FATAL ERROR in native method|Exception in thread")
     message(FATAL_ERROR "the sandbox purchase said:\n${output}")
 endif()
+
+# A game's whole flow in C++ and the core flow in C, each against the
+# installed sandbox store (the programs check each step and say which failed).
+foreach(flow purchase_flow purchase_flow_c)
+    step("run ${flow}" ${emulator} ${consumer_build}/${flow})
+    if(NOT output MATCHES "purchase flow: passed"
+       OR output MATCHES "FAILED|WARNING in native method|FATAL ERROR in native method|Exception in thread")
+        message(FATAL_ERROR "${flow} said:\n${output}")
+    endif()
+endforeach()
