@@ -129,47 +129,48 @@ TEST_P(DestroyedUnderAnswersTest, NothingReachesItOnceItIsGone) {
     EXPECT_EQ(IAP::getListener(), nullptr);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    EachKind, DestroyedUnderAnswersTest,
-    ::testing::Values(
-        // Destroyed while registered: its destructor takes it out of the slot.
-        Receiver{"QueuedListener",
-                 [](RecordingListener& game) {
-                     IAPQueuedListener queued(game);
-                     IAP::setListener(&queued);
-                     queued.dispatch();
-                     std::this_thread::yield();
-                     queued.dispatch();
-                 }},
-        Receiver{"RegistrationOfAQueuedListener",
-                 [](RecordingListener& game) {
-                     IAPQueuedListener queued(game);
-                     const ListenerRegistration registration(queued);
-                     queued.dispatch();
-                     std::this_thread::yield();
-                     queued.dispatch();
-                 }},
-        // Called on the Java threads directly, until the registration goes.
-        Receiver{"RegistrationOfAPlainListener",
-                 [](RecordingListener& game) {
-                     const ListenerRegistration registration(game);
-                     std::this_thread::yield();
-                 }},
-        Receiver{"CQueue",
-                 [](RecordingListener&) {
-                     std::unique_ptr<int> count(new int(0));
-                     const VelmoraIAPCallbacks table = {VELMORA_IAP_C_VERSION, count.get(),
-                                                        countAnswer, countAnswer,
-                                                        countAnswer, countAnswer};
-                     VelmoraIAPQueue* queue = VelmoraIAP_createQueue(&table);
-                     ASSERT_NE(queue, nullptr);
-                     VelmoraIAP_setQueue(queue);
-                     VelmoraIAP_dispatchQueue(queue);
-                     std::this_thread::yield();
-                     VelmoraIAP_dispatchQueue(queue);
-                     VelmoraIAP_destroyQueue(queue);
-                 }}),
-    [](const ::testing::TestParamInfo<Receiver>& row) { return std::string(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(EachKind, DestroyedUnderAnswersTest,
+                         ::testing::Values(
+                             // Destroyed while registered: its destructor takes it out of the slot.
+                             Receiver{"QueuedListener",
+                                      [](RecordingListener& game) {
+                                          IAPQueuedListener queued(game);
+                                          IAP::setListener(&queued);
+                                          queued.dispatch();
+                                          std::this_thread::yield();
+                                          queued.dispatch();
+                                      }},
+                             Receiver{"RegistrationOfAQueuedListener",
+                                      [](RecordingListener& game) {
+                                          IAPQueuedListener queued(game);
+                                          const ListenerRegistration registration(queued);
+                                          queued.dispatch();
+                                          std::this_thread::yield();
+                                          queued.dispatch();
+                                      }},
+                             // Called on the Java threads directly, until the registration goes.
+                             Receiver{"RegistrationOfAPlainListener",
+                                      [](RecordingListener& game) {
+                                          const ListenerRegistration registration(game);
+                                          std::this_thread::yield();
+                                      }},
+                             Receiver{"CQueue",
+                                      [](RecordingListener&) {
+                                          std::unique_ptr<int> count(new int(0));
+                                          const VelmoraIAPCallbacks table = {
+                                              VELMORA_IAP_C_VERSION, count.get(), countAnswer,
+                                              countAnswer,           countAnswer, countAnswer};
+                                          VelmoraIAPQueue* queue = VelmoraIAP_createQueue(&table);
+                                          ASSERT_NE(queue, nullptr);
+                                          VelmoraIAP_setQueue(queue);
+                                          VelmoraIAP_dispatchQueue(queue);
+                                          std::this_thread::yield();
+                                          VelmoraIAP_dispatchQueue(queue);
+                                          VelmoraIAP_destroyQueue(queue);
+                                      }}),
+                         [](const ::testing::TestParamInfo<Receiver>& row) {
+                             return std::string(row.param.name);
+                         });
 
 }  // namespace
 }  // namespace velmora_test

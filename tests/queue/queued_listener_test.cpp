@@ -226,14 +226,14 @@ TEST_P(QueuedListenerDestroyedInsideItsDispatchTest, DispatchStopsAfterThatAnswe
     IAP::removeListener();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    ByTheAnswer, QueuedListenerDestroyedInsideItsDispatchTest,
-    ::testing::Values(DestroyedInside{"Registered", true, false},
-                      DestroyedInside{"NotRegistered", false, false},
-                      DestroyedInside{"RegisteredAfterANestedDispatch", true, true}),
-    [](const ::testing::TestParamInfo<DestroyedInside>& row) {
-        return std::string(row.param.name);
-    });
+INSTANTIATE_TEST_SUITE_P(ByTheAnswer, QueuedListenerDestroyedInsideItsDispatchTest,
+                         ::testing::Values(DestroyedInside{"Registered", true, false},
+                                           DestroyedInside{"NotRegistered", false, false},
+                                           DestroyedInside{"RegisteredAfterANestedDispatch", true,
+                                                           true}),
+                         [](const ::testing::TestParamInfo<DestroyedInside>& row) {
+                             return std::string(row.param.name);
+                         });
 
 // Destroyed while registered, it takes itself out of the slot (no answer can
 // reach the freed object); a listener registered since is left alone.

@@ -124,9 +124,8 @@ bool play(Shop& shop, velmora::IAPQueuedListener& answers) {
 
     // Binary data travels as Base64 text; the record gives that text back.
     const std::string bytes = everyByte();
-    const std::string encoded =
-        base64_encode(reinterpret_cast<const unsigned char*>(bytes.data()),
-                      static_cast<unsigned int>(bytes.size()));
+    const std::string encoded = base64_encode(reinterpret_cast<const unsigned char*>(bytes.data()),
+                                              static_cast<unsigned int>(bytes.size()));
     velmora::IAP::startPayment("gems_100", encoded, false);  // answered twice
     frames(answers, [&] { return shop.paymentCodes.size() == 3; });
     check(shop.paymentCodes == (std::vector<int>{1, 0, 0}) && shop.grants == 1,
@@ -141,7 +140,8 @@ bool play(Shop& shop, velmora::IAPQueuedListener& answers) {
 
     // The last request: its answer comes only after the game loop has ended.
     velmora::IAP::getOwnedList("all");
-    frames(answers, [] { return false; }, 20);
+    const auto never = [] { return false; };
+    frames(answers, never, 20);
     check(shop.ownedAnswers == 0, "the late answer has not arrived when the game loop ends");
     return true;
 }

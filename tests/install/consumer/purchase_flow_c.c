@@ -51,8 +51,8 @@ static void readText(const char* json, const char* key, char* out, size_t outSiz
     out[length] = '\0';
 }
 
-static void onProducts(void* context, int code, const char* text, size_t textSize,
-                       const char* json, size_t jsonSize) {
+static void onProducts(void* context, int code, const char* text, size_t textSize, const char* json,
+                       size_t jsonSize) {
     struct Shop* shop = (struct Shop*)context;
     (void)text;
     (void)textSize;
@@ -62,8 +62,8 @@ static void onProducts(void* context, int code, const char* text, size_t textSiz
     }
 }
 
-static void onOwned(void* context, int code, const char* text, size_t textSize,
-                    const char* json, size_t jsonSize) {
+static void onOwned(void* context, int code, const char* text, size_t textSize, const char* json,
+                    size_t jsonSize) {
     (void)code;
     (void)text;
     (void)textSize;
@@ -72,8 +72,8 @@ static void onOwned(void* context, int code, const char* text, size_t textSize,
     ++((struct Shop*)context)->owned;
 }
 
-static void onPayment(void* context, int code, const char* text, size_t textSize,
-                      const char* json, size_t jsonSize) {
+static void onPayment(void* context, int code, const char* text, size_t textSize, const char* json,
+                      size_t jsonSize) {
     struct Shop* shop = (struct Shop*)context;
     (void)text;
     (void)textSize;
@@ -85,8 +85,8 @@ static void onPayment(void* context, int code, const char* text, size_t textSize
     }
 }
 
-static void onConsumed(void* context, int code, const char* text, size_t textSize,
-                       const char* json, size_t jsonSize) {
+static void onConsumed(void* context, int code, const char* text, size_t textSize, const char* json,
+                       size_t jsonSize) {
     struct Shop* shop = (struct Shop*)context;
     (void)code;
     (void)text;
@@ -114,8 +114,8 @@ static void frames(VelmoraIAPQueue* queue, const int* counter, int target) {
 
 int main(void) {
     struct Shop shop;
-    VelmoraIAPCallbacks table = {VELMORA_IAP_C_VERSION, 0, onProducts, onOwned, onPayment,
-                                 onConsumed};
+    VelmoraIAPCallbacks table = {
+        VELMORA_IAP_C_VERSION, 0, onProducts, onOwned, onPayment, onConsumed};
     VelmoraSandboxOptions options = VELMORA_SANDBOX_DEFAULT_OPTIONS;
     VelmoraSandboxVm* store;
     VelmoraIAPQueue* queue;

@@ -80,8 +80,8 @@ void keepProducts(void* context, int code, const char* text, size_t textSize, co
          json, jsonSize);
 }
 
-void keepOwnedProducts(void* context, int code, const char* text, size_t textSize,
-                       const char* json, size_t jsonSize) {
+void keepOwnedProducts(void* context, int code, const char* text, size_t textSize, const char* json,
+                       size_t jsonSize) {
     keep(context, &GameTable::onGetOwnedProducts,
          static_cast<VelmoraIAPQueue*>(context)->game.table.onGetOwnedProducts, code, text,
          textSize, json, jsonSize);
@@ -89,12 +89,13 @@ void keepOwnedProducts(void* context, int code, const char* text, size_t textSiz
 
 void keepPayment(void* context, int code, const char* text, size_t textSize, const char* json,
                  size_t jsonSize) {
-    keep(context, &GameTable::onPayment, static_cast<VelmoraIAPQueue*>(context)->game.table.onPayment,
-         code, text, textSize, json, jsonSize);
+    keep(context, &GameTable::onPayment,
+         static_cast<VelmoraIAPQueue*>(context)->game.table.onPayment, code, text, textSize, json,
+         jsonSize);
 }
 
-void keepConsumption(void* context, int code, const char* text, size_t textSize,
-                     const char* json, size_t jsonSize) {
+void keepConsumption(void* context, int code, const char* text, size_t textSize, const char* json,
+                     size_t jsonSize) {
     keep(context, &GameTable::onConsumePurchasedItems,
          static_cast<VelmoraIAPQueue*>(context)->game.table.onConsumePurchasedItems, code, text,
          textSize, json, jsonSize);
