@@ -15,11 +15,11 @@
 #include <thread>
 #include <vector>
 
-#include "IAP.h"
-#include "IAPQueuedListener.h"
-#include "ListenerRegistration.h"
-#include "VelmoraSandbox.h"
-#include "base64.h"
+#include <velmora/IAP.h>
+#include <velmora/IAPQueuedListener.h>
+#include <velmora/ListenerRegistration.h>
+#include <velmora/VelmoraSandbox.h>
+#include <velmora/base64.h>
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <string.h>
 #include <time.h>
 
-#include "IAPCInterface.h"
-#include "VelmoraSandboxC.h"
+#include <velmora/IAPCInterface.h>
+#include <velmora/VelmoraSandboxC.h>
 
 static int failures = 0;
 
