@@ -15,35 +15,20 @@ namespace {
 
 const char* const logTag = "VelmoraIAP_Native";
 
-// The game's table as AnswerQueue's listener: one operation per answer kind,
-// the JSON text standing in for the records.
+// The game's table as AnswerQueue's listener: one operation per callback of
+// the table, the JSON text standing in for the records.
 class GameTable {
   public:
     explicit GameTable(const VelmoraIAPCallbacks& callbacks) : table(callbacks) {}
 
-    void onGetProducts(int code, const std::string& text, const std::string& json) {
-        call(table.onGetProducts, code, text, json);
-    }
-    void onGetOwnedProducts(int code, const std::string& text, const std::string& json) {
-        call(table.onGetOwnedProducts, code, text, json);
-    }
-    void onPayment(int code, const std::string& text, const std::string& json) {
-        call(table.onPayment, code, text, json);
-    }
-    void onConsumePurchasedItems(int code, const std::string& text, const std::string& json) {
-        call(table.onConsumePurchasedItems, code, text, json);
+    template <VelmoraIAPAnswerCallback VelmoraIAPCallbacks::*Callback>
+    void deliver(int code, const std::string& text, const std::string& json) {
+        (table.*Callback)(table.context, code, text.c_str(), text.size(), json.c_str(),
+                          json.size());
     }
 
     const VelmoraIAPCallbacks table;
-
-  private:
-    void call(VelmoraIAPAnswerCallback callback, int code, const std::string& text,
-              const std::string& json) const {
-        callback(table.context, code, text.c_str(), text.size(), json.c_str(), json.size());
-    }
 };
-
-using Operation = void (GameTable::*)(int, const std::string&, const std::string&);
 
 }  // namespace
 
@@ -57,65 +42,39 @@ struct VelmoraIAPQueue {
 
 namespace {
 
-// Runs on the Java thread: a copy of the answer, and back to Java. A kind the
-// game has no callback for is dropped here, as in direct mode.
-void keep(void* context, Operation operation, VelmoraIAPAnswerCallback gameCallback, int code,
-          const char* text, size_t textSize, const char* json, size_t jsonSize) {
-    if (gameCallback == nullptr) {
+// The slot's callback for one kind, on the Java thread: a copy of the answer,
+// and back to Java. A kind the game has no callback for is dropped here, as
+// in direct mode.
+template <VelmoraIAPAnswerCallback VelmoraIAPCallbacks::*Callback>
+void keep(void* context, int code, const char* text, size_t textSize, const char* json,
+          size_t jsonSize) {
+    VelmoraIAPQueue* const queue = static_cast<VelmoraIAPQueue*>(context);
+    if (queue->game.table.*Callback == nullptr) {
         return;
     }
-    VelmoraIAPQueue* const queue = static_cast<VelmoraIAPQueue*>(context);
     try {
-        queue->answers.keep(operation, code, std::string(text, textSize),
+        queue->answers.keep(&GameTable::deliver<Callback>, code, std::string(text, textSize),
                             std::string(json, jsonSize));
     } catch (...) {
         // Out of memory copying the texts: dropped, as AnswerQueue drops its own copies.
     }
 }
 
-void keepProducts(void* context, int code, const char* text, size_t textSize, const char* json,
-                  size_t jsonSize) {
-    keep(context, &GameTable::onGetProducts,
-         static_cast<VelmoraIAPQueue*>(context)->game.table.onGetProducts, code, text, textSize,
-         json, jsonSize);
-}
-
-void keepOwnedProducts(void* context, int code, const char* text, size_t textSize, const char* json,
-                       size_t jsonSize) {
-    keep(context, &GameTable::onGetOwnedProducts,
-         static_cast<VelmoraIAPQueue*>(context)->game.table.onGetOwnedProducts, code, text,
-         textSize, json, jsonSize);
-}
-
-void keepPayment(void* context, int code, const char* text, size_t textSize, const char* json,
-                 size_t jsonSize) {
-    keep(context, &GameTable::onPayment,
-         static_cast<VelmoraIAPQueue*>(context)->game.table.onPayment, code, text, textSize, json,
-         jsonSize);
-}
-
-void keepConsumption(void* context, int code, const char* text, size_t textSize, const char* json,
-                     size_t jsonSize) {
-    keep(context, &GameTable::onConsumePurchasedItems,
-         static_cast<VelmoraIAPQueue*>(context)->game.table.onConsumePurchasedItems, code, text,
-         textSize, json, jsonSize);
-}
-
 VelmoraIAPCallbacks slotTable(VelmoraIAPQueue* queue) {
     VelmoraIAPCallbacks table;
     table.version = VELMORA_IAP_C_VERSION;
     table.context = queue;
-    table.onGetProducts = keepProducts;
-    table.onGetOwnedProducts = keepOwnedProducts;
-    table.onPayment = keepPayment;
-    table.onConsumePurchasedItems = keepConsumption;
+    table.onGetProducts = keep<&VelmoraIAPCallbacks::onGetProducts>;
+    table.onGetOwnedProducts = keep<&VelmoraIAPCallbacks::onGetOwnedProducts>;
+    table.onPayment = keep<&VelmoraIAPCallbacks::onPayment>;
+    table.onConsumePurchasedItems = keep<&VelmoraIAPCallbacks::onConsumePurchasedItems>;
     return table;
 }
 
 bool isRegistered(const VelmoraIAPQueue* queue) {
     VelmoraIAPCallbacks registered;
     return VelmoraIAP_getCallbacks(&registered) != 0 && registered.context == queue &&
-           registered.onPayment == keepPayment;
+           registered.onPayment == keep<&VelmoraIAPCallbacks::onPayment>;
 }
 
 void leaveSlot(const VelmoraIAPQueue* queue) {
