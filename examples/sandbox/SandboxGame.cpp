@@ -46,7 +46,7 @@ void SandboxGame::run() {
 }
 
 void SandboxGame::finish() {
-    answers.dispatch();
+    answers.dispatchLast();
 }
 
 void SandboxGame::enter(Step next, std::chrono::milliseconds timeout) {

@@ -28,8 +28,8 @@ class SandboxGame : public velmora::IAPListener {
 
     // Runs the game loop until the shopping is done or has timed out.
     void run();
-    // Delivers the answers that arrived after the game loop ended; called
-    // once the store can send no more, before the listener is removed.
+    // The last dispatch: takes the queue out of IAP and delivers the answers
+    // that arrived after the game loop ended; called once the store has stopped.
     void finish();
 
     void onGetProducts(int code, const std::string& text,

@@ -85,7 +85,7 @@ TEST(ModuleFileTest, InitializeModuleIsTheOnlyCLevelExport) {
     // The purchase API reaches the game's modules as C++ exports.
     EXPECT_EQ(names.count("_ZN7velmora3IAP17getProductDetailsERK7FString"), 1u);
     EXPECT_EQ(names.count("_ZN7velmora10PurchaseVoC1ERKN6json984JsonE"), 1u);
-    EXPECT_EQ(names.count("_ZN7velmora17IAPQueuedListener8dispatchEv"), 1u);
+    EXPECT_EQ(names.count("_ZN7velmora17IAPQueuedListenerC1ERNS_11IAPListenerE"), 1u);
 }
 
 TEST(ModuleFileTest, LoadingCreatesTheLogCategoryAndUnloadingDestroysIt) {

@@ -12,6 +12,8 @@
 #include <thread>
 #include <vector>
 
+#include "VelmoraIAPFacade.h"
+#include "VelmoraIAPListenerRegistration.h"
 #include "VelmoraIAPQueuedListener.h"
 #include "json98.h"
 
@@ -229,6 +231,43 @@ TEST(EngineQueuedListenerTest, DestructionDropsQueuedAnswersWithoutCallingTheLis
         }
     }
     EXPECT_TRUE(game.delivered.empty());
+}
+
+// The engine form is the same template: destroyed by an answer its own
+// dispatch delivers, it leaves the slot and that dispatch stops there; the
+// registration and the last dispatch work as in the library.
+TEST(EngineQueuedListenerTest, DestroyedInsideItsOwnDispatchItLeavesTheSlotAndStops) {
+    GameListener game;
+    IAPQueuedListener* queued = new IAPQueuedListener(game);
+    velmora::IAP::setListener(queued);
+    game.hook = [&](int code) {
+        if (code == 1) {
+            delete queued;
+            queued = nullptr;
+        }
+    };
+    for (int code = 0; code < 4; ++code) {
+        push(*queued, code);
+    }
+    IAPQueuedListener* const dispatching = queued;
+    EXPECT_EQ(dispatching->dispatch(), 2u);
+    EXPECT_EQ(queued, nullptr);
+    EXPECT_EQ(game.codes(), (std::vector<int>{0, 1}));
+    EXPECT_EQ(velmora::IAP::getListener(), nullptr);
+}
+
+TEST(EngineQueuedListenerTest, RegistrationAndLastDispatch) {
+    GameListener game;
+    IAPQueuedListener queued(game);
+    {
+        const velmora::ListenerRegistration registration(queued);
+        EXPECT_EQ(velmora::IAP::getListener(), &queued);
+        push(queued, 0);
+        push(queued, 1);
+        EXPECT_EQ(queued.dispatchLast(), 2u);
+        EXPECT_EQ(velmora::IAP::getListener(), nullptr);
+    }
+    EXPECT_EQ(game.codes(), (std::vector<int>{0, 1}));
 }
 
 }  // namespace

@@ -30,8 +30,8 @@ step("install" ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix} --conf
 # every header they include is there. A header only the library's own
 # sources use (ModifiedUtf8.h, IAPCallbackListener.h, ...) fails the first check.
 set(include_root ${prefix}/include/velmora)
-set(entry_headers IAP.h IAPQueuedListener.h IAPCInterface.h IAPJniWrapper.h json98.h base64.h
-    jnicpp11.h VelmoraIAPVersion.h VelmoraSandbox.h)
+set(entry_headers IAP.h IAPQueuedListener.h ListenerRegistration.h IAPCInterface.h IAPJniWrapper.h json98.h base64.h
+    jnicpp11.h VelmoraIAPVersion.h VelmoraSandbox.h VelmoraSandboxC.h)
 file(GLOB_RECURSE installed_headers RELATIVE ${include_root} ${include_root}/*.h)
 if(NOT installed_headers)
     message(FATAL_ERROR "no headers under ${include_root}")
@@ -174,3 +174,13 @@ if(NOT output MATCHES "payment: code 1.*payment: code 0.*cancelled, then granted
    OR output MATCHES "WARNING in native method|FATAL ERROR in native method|Exception in thread")
     message(FATAL_ERROR "the sandbox purchase said:\n${output}")
 endif()
+
+# A game's whole flow in C++ and the core flow in C, each against the
+# installed sandbox store (the programs check each step and say which failed).
+foreach(flow purchase_flow purchase_flow_c)
+    step("run ${flow}" ${emulator} ${consumer_build}/${flow})
+    if(NOT output MATCHES "purchase flow: passed"
+       OR output MATCHES "FAILED|WARNING in native method|FATAL ERROR in native method|Exception in thread")
+        message(FATAL_ERROR "${flow} said:\n${output}")
+    endif()
+endforeach()

@@ -22,7 +22,13 @@ set(designed_c_names
     VelmoraIAP_getProductDetails
     VelmoraIAP_getOwnedList
     VelmoraIAP_startPayment
-    VelmoraIAP_consumePurchasedItems)
+    VelmoraIAP_consumePurchasedItems
+    VelmoraIAP_createQueue
+    VelmoraIAP_setQueue
+    VelmoraIAP_dispatchQueue
+    VelmoraIAP_dispatchLastQueue
+    VelmoraIAP_getQueuePending
+    VelmoraIAP_destroyQueue)
 
 # The C++ interface, by owner (a class with its members, typeinfo and vtable,
 # or a free function with its overloads), as the mark applies to it.

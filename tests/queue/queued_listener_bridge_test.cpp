@@ -7,13 +7,17 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "IAP.h"
+#include "IAPCInterface.h"
 #include "IAPQueuedListener.h"
+#include "ListenerRegistration.h"
 #include "answer_kinds.h"
+#include "java_answers.h"
 #include "jnicpp11/JavaArray.h"
 #include "jnicpp11/MethodSignature.h"
 #include "support/jvm_test_environment.h"
@@ -23,59 +27,8 @@ namespace {
 
 using velmora::IAP;
 using velmora::IAPQueuedListener;
+using velmora::ListenerRegistration;
 using Delivered = RecordingListener::Call;
-
-constexpr char kProbe[] = "com/velmora/android/sdk/iap/lib/WrapperProbe";
-
-// One JSON answer per kind, in the order of Kind, and the identifying field
-// of each record built from it.
-const std::vector<std::string> kJsonByKind = {
-    R"([{"mItemId":"product-1"},{"mItemId":"product-2"}])",
-    R"([{"mPassThroughParam":"cGFzcy10aHJvdWdo"}])",
-    R"({"mPaymentId":"payment-1"})",
-    R"([{"mPurchaseId":"c1"},{"mPurchaseId":"c2"},{"mPurchaseId":"c3"}])",
-};
-const std::vector<std::vector<std::string>> kIdsByKind = {
-    {"product-1", "product-2"}, {"pass-through"}, {"payment-1"}, {"c1", "c2", "c3"}};
-
-bool clearedException(JNIEnv* env) {
-    if (!env->ExceptionCheck()) {
-        return false;
-    }
-    env->ExceptionDescribe();
-    env->ExceptionClear();
-    return true;
-}
-
-// WrapperProbe.deliverFromThreads, from a thread attached for the purpose:
-// `threads` Java threads, released at once, each deliver `perThread` answers,
-// the four kinds in turn; answer n carries the code n and the text "n".
-void deliverFromJavaThreads(int threads, int perThread) {
-    JavaVM* vm = velmora_test::jvm();
-    JNIEnv* env = nullptr;
-    ASSERT_EQ(vm->AttachCurrentThread(reinterpret_cast<void**>(&env), nullptr), JNI_OK);
-    jclass probe = velmora_test::findAppClass(env, kProbe);
-    jclass stringClass = env->FindClass("java/lang/String");
-    ASSERT_FALSE(clearedException(env));
-    jobjectArray jsons =
-        env->NewObjectArray(static_cast<jsize>(kJsonByKind.size()), stringClass, nullptr);
-    ASSERT_FALSE(clearedException(env));
-    for (std::size_t k = 0; k < kJsonByKind.size(); ++k) {
-        jstring json = env->NewStringUTF(kJsonByKind[k].c_str());
-        env->SetObjectArrayElement(jsons, static_cast<jsize>(k), json);
-        env->DeleteLocalRef(json);
-    }
-    const std::string descriptor = jnicpp11::MethodSignature::getVoid(
-        threads, perThread, jnicpp11::JavaArray<jnicpp11::JavaObject>::null("java/lang/String"));
-    jmethodID deliver = env->GetStaticMethodID(probe, "deliverFromThreads", descriptor.c_str());
-    ASSERT_FALSE(clearedException(env));
-    env->CallStaticVoidMethod(probe, deliver, threads, perThread, jsons);
-    EXPECT_FALSE(clearedException(env));
-    env->DeleteLocalRef(jsons);
-    env->DeleteLocalRef(stringClass);
-    env->DeleteLocalRef(probe);
-    vm->DetachCurrentThread();
-}
 
 TEST(QueuedListenerBridgeTest,
      AnswersFromManyJavaThreadsAreEachDeliveredOnceOnTheDispatchingThread) {
@@ -141,6 +94,83 @@ TEST(QueuedListenerBridgeTest,
     EXPECT_EQ(requests,
               std::vector<std::string>{R"(getProductDetails("requested from inside an answer"))"});
 }
+
+// One game-side receiver of each kind, registered, fed for a couple of frames
+// and destroyed, over and over while Java threads deliver. Every object of a
+// round is freed when the round ends, the game's listener last: an answer
+// that reached any of them afterwards is a use after free.
+struct Receiver {
+    const char* name;
+    void (*round)(RecordingListener& game);
+};
+
+void countAnswer(void* context, int, const char*, size_t, const char*, size_t) {
+    ++*static_cast<int*>(context);
+}
+
+class DestroyedUnderAnswersTest : public ::testing::TestWithParam<Receiver> {};
+
+TEST_P(DestroyedUnderAnswersTest, NothingReachesItOnceItIsGone) {
+    std::atomic<bool> delivered{false};
+    std::thread java([&] {
+        deliverFromJavaThreads(8, 400);
+        delivered = true;
+    });
+    int rounds = 0;
+    while (!delivered || rounds < 20) {
+        std::unique_ptr<RecordingListener> game(new RecordingListener);
+        GetParam().round(*game);
+        for (const Delivered& d : game->calls()) {
+            EXPECT_EQ(d.text, std::to_string(d.code));
+        }
+        ++rounds;
+    }
+    java.join();
+    EXPECT_EQ(IAP::getListener(), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(EachKind, DestroyedUnderAnswersTest,
+                         ::testing::Values(
+                             // Destroyed while registered: its destructor takes it out of the slot.
+                             Receiver{"QueuedListener",
+                                      [](RecordingListener& game) {
+                                          IAPQueuedListener queued(game);
+                                          IAP::setListener(&queued);
+                                          queued.dispatch();
+                                          std::this_thread::yield();
+                                          queued.dispatch();
+                                      }},
+                             Receiver{"RegistrationOfAQueuedListener",
+                                      [](RecordingListener& game) {
+                                          IAPQueuedListener queued(game);
+                                          const ListenerRegistration registration(queued);
+                                          queued.dispatch();
+                                          std::this_thread::yield();
+                                          queued.dispatch();
+                                      }},
+                             // Called on the Java threads directly, until the registration goes.
+                             Receiver{"RegistrationOfAPlainListener",
+                                      [](RecordingListener& game) {
+                                          const ListenerRegistration registration(game);
+                                          std::this_thread::yield();
+                                      }},
+                             Receiver{"CQueue",
+                                      [](RecordingListener&) {
+                                          std::unique_ptr<int> count(new int(0));
+                                          const VelmoraIAPCallbacks table = {
+                                              VELMORA_IAP_C_VERSION, count.get(), countAnswer,
+                                              countAnswer,           countAnswer, countAnswer};
+                                          VelmoraIAPQueue* queue = VelmoraIAP_createQueue(&table);
+                                          ASSERT_NE(queue, nullptr);
+                                          VelmoraIAP_setQueue(queue);
+                                          VelmoraIAP_dispatchQueue(queue);
+                                          std::this_thread::yield();
+                                          VelmoraIAP_dispatchQueue(queue);
+                                          VelmoraIAP_destroyQueue(queue);
+                                      }}),
+                         [](const ::testing::TestParamInfo<Receiver>& row) {
+                             return std::string(row.param.name);
+                         });
 
 }  // namespace
 }  // namespace velmora_test

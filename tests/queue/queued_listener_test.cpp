@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "IAP.h"
 #include "answer_kinds.h"
 #include "support/allocation_injector.h"
 
@@ -15,6 +17,7 @@ namespace velmora_test {
 namespace {
 
 using velmora::ConsumeVo;
+using velmora::IAP;
 using velmora::IAPListener;
 using velmora::IAPQueuedListener;
 using velmora::OwnedProductVo;
@@ -181,6 +184,93 @@ TEST(QueuedListenerTest, DestructionDropsQueuedAnswersWithoutCallingTheListener)
         EXPECT_EQ(queued.pending(), 6u);
     }
     EXPECT_TRUE(recorder.calls().empty());
+}
+
+// A game that closes its store screen inside an answer: the queue is
+// destroyed by the answer its own dispatch delivers, registered or not, and
+// from a nested dispatch too. The dispatch returns after that answer without
+// touching the queue again; the answers after it are dropped.
+struct DestroyedInside {
+    const char* name;
+    bool registered;
+    bool fromNestedDispatch;
+};
+
+class QueuedListenerDestroyedInsideItsDispatchTest
+    : public ::testing::TestWithParam<DestroyedInside> {};
+
+TEST_P(QueuedListenerDestroyedInsideItsDispatchTest, DispatchStopsAfterThatAnswer) {
+    const DestroyedInside& c = GetParam();
+    RecordingListener recorder;
+    RecordingListener other;
+    IAPQueuedListener* queued = new IAPQueuedListener(recorder);
+    IAP::setListener(c.registered ? static_cast<IAPListener*>(queued) : &other);
+    recorder.hookCode = 1;
+    recorder.hook = [&] {
+        if (c.fromNestedDispatch) {
+            EXPECT_EQ(queued->dispatch(), 0u);
+        }
+        delete queued;
+        queued = nullptr;
+    };
+    for (int code = 0; code < 4; ++code) {
+        push(*queued, code);
+    }
+
+    IAPQueuedListener* const dispatching = queued;
+    EXPECT_EQ(dispatching->dispatch(), 2u);
+    EXPECT_EQ(queued, nullptr);
+    EXPECT_EQ(recorder.codes(), (std::vector<int>{0, 1}));
+    // Registered, it left the slot; otherwise the game's other listener stays.
+    EXPECT_EQ(IAP::getListener(), c.registered ? nullptr : &other);
+    IAP::removeListener();
+}
+
+INSTANTIATE_TEST_SUITE_P(ByTheAnswer, QueuedListenerDestroyedInsideItsDispatchTest,
+                         ::testing::Values(DestroyedInside{"Registered", true, false},
+                                           DestroyedInside{"NotRegistered", false, false},
+                                           DestroyedInside{"RegisteredAfterANestedDispatch", true,
+                                                           true}),
+                         [](const ::testing::TestParamInfo<DestroyedInside>& row) {
+                             return std::string(row.param.name);
+                         });
+
+// Destroyed while registered, it takes itself out of the slot (no answer can
+// reach the freed object); a listener registered since is left alone.
+TEST(QueuedListenerTest, DestructionLeavesTheSlotOnlyWhenItIsTheRegisteredListener) {
+    RecordingListener recorder;
+    {
+        IAPQueuedListener queued(recorder);
+        IAP::setListener(&queued);
+    }
+    EXPECT_EQ(IAP::getListener(), nullptr);
+
+    RecordingListener later;
+    {
+        IAPQueuedListener queued(recorder);
+        IAP::setListener(&queued);
+        IAP::setListener(&later);
+    }
+    EXPECT_EQ(IAP::getListener(), &later);
+    IAP::removeListener();
+}
+
+// The last dispatch at shutdown: out of the slot first, so nothing can arrive
+// after it, then everything still queued, in order.
+TEST(QueuedListenerTest, LastDispatchLeavesTheSlotAndDeliversEverythingStillQueued) {
+    RecordingListener recorder;
+    IAPQueuedListener queued(recorder);
+    IAP::setListener(&queued);
+    for (int code = 0; code < 5; ++code) {
+        push(queued, code);
+    }
+
+    EXPECT_EQ(queued.dispatchLast(), 5u);
+    EXPECT_EQ(IAP::getListener(), nullptr);
+    EXPECT_EQ(recorder.codes(), (std::vector<int>{0, 1, 2, 3, 4}));
+    for (const Delivered& d : recorder.calls()) {
+        expectAnswer(d, d.code);
+    }
 }
 
 // What the wrapped listener does from inside the second of three delivered

@@ -9,6 +9,7 @@
 
 #include "VelmoraIAPFacade.h"
 #include "VelmoraIAPListener.h"
+#include "VelmoraIAPListenerRegistration.h"
 #include "VelmoraIAPQueuedListener.h"
 #include "VelmoraIAPRecords.h"
 // VELMORA_IAP_VERSION_MAJOR, _MINOR, _PATCH and _STRING, as in the Android library.

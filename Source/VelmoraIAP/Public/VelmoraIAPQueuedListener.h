@@ -1,33 +1,39 @@
 #pragma once
 
-#include <cstddef>
-#include <string>
-#include <vector>
-
 #include "CoreMinimal.h"
 #include "AnswerQueue.h"
+#include "VelmoraIAPFacade.h"
 #include "VelmoraIAPListener.h"
 
 namespace velmora {
 
 // Brings the store's answers to the game thread, as UE4 game code expects
-// them: the engine form of the Android library's adapter of the same name.
-// Register it with IAP::setListener in place of the game's listener; it keeps
-// a copy of each answer (the integer, the text and the engine records) and
-// hands them to the game's listener, in arrival order, when the game calls
-// dispatch(), typically once a frame from its Tick on the game thread:
+// them: the engine form of the Android library's adapter of the same name,
+// made of the same template (QueuedListener in AnswerQueue.h) with the
+// engine's listener, records and facade. Register it in place of the game's
+// listener; it keeps a copy of each answer (the integer, the text and the
+// engine records) and hands them to the game's listener, in arrival order,
+// when the game calls dispatch(), typically once a frame from its Tick on
+// the game thread:
 //
 //     velmora::IAPQueuedListener Queued(GameListener);
-//     velmora::IAP::setListener(&Queued);
+//     velmora::ListenerRegistration Registration(Queued);
 //     ...
 //     Queued.dispatch();  // each Tick, on the game thread
 //     ...
-//     velmora::IAP::removeListener();  // before Queued is destroyed
+//     Queued.dispatchLast();  // at shutdown, once the store has stopped
 //
 // Ownership: the wrapped listener belongs to the game and must outlive this
-// object; remove this object from IAP (or replace it) before destroying it.
-// Answers still queued when it is destroyed are dropped. dispatch() must not
-// run on one thread while another destroys the object.
+// object. While this object is the registered listener, its destructor
+// removes it from IAP first, waiting as removeListener does, so it may be
+// destroyed while answers go on arriving, even from inside an answer its own
+// dispatch() delivers (that dispatch returns after the answer). Answers still
+// queued when it is destroyed are dropped. dispatch() must not run on one
+// thread while another destroys the object.
+//
+// Shutdown: dispatchLast() removes this object from IAP, so that nothing can
+// arrive any more, and delivers what is still queued: the game's last
+// dispatch, once the store has stopped.
 //
 // Threads: the four listener operations may be called from any number of
 // Java threads at once; they only copy the answer and append it under a short
@@ -41,32 +47,11 @@ namespace velmora {
 // cannot be copied for lack of memory is dropped (getOwnedList recovers a
 // payment). An exception of the wrapped listener leaves dispatch(); the
 // answers after it stay queued for the next dispatch.
-class VELMORAIAP_API IAPQueuedListener : public IAPListener {
+class VELMORAIAP_API IAPQueuedListener : public QueuedListener<IAPListener, IAP> {
   public:
     // Non-owning: `listener` must outlive this object.
     explicit IAPQueuedListener(IAPListener& listener);
     ~IAPQueuedListener() override;
-
-    IAPQueuedListener(const IAPQueuedListener&) = delete;
-    IAPQueuedListener& operator=(const IAPQueuedListener&) = delete;
-
-    void onGetProducts(int code, const std::string& text,
-                       const std::vector<ProductVo>& products) noexcept override;
-    void onGetOwnedProducts(int code, const std::string& text,
-                            const std::vector<OwnedProductVo>& ownedProducts) noexcept override;
-    void onPayment(int code, const std::string& text, const PurchaseVo& purchase) noexcept override;
-    void onConsumePurchasedItems(int code, const std::string& text,
-                                 const std::vector<ConsumeVo>& results) noexcept override;
-
-    // Delivers every answer queued so far to the wrapped listener, oldest
-    // first, on the calling thread; returns how many it delivered.
-    std::size_t dispatch();
-
-    // The number of answers waiting for the next dispatch.
-    std::size_t pending() const;
-
-  private:
-    AnswerQueue<IAPListener> answers;
 };
 
 }  // namespace velmora

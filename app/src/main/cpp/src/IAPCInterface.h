@@ -26,10 +26,15 @@
  * and must not assume it runs on the thread that made the request; several
  * answers may be in delivery at once.
  *
+ * Queued mode: a VelmoraIAPQueue registered in the slot in place of the table
+ * keeps each answer and hands it to the game's table when the game calls
+ * VelmoraIAP_dispatchQueue on its own thread (see below).
+ *
  * Version: VELMORA_IAP_C_VERSION is the version this header describes; a
- * plug-in checks VelmoraIAP_getVersion() against it before the first call and
- * puts it in the table's `version`. Later versions only add functions and
- * append members to the table.
+ * plug-in checks VelmoraIAP_getVersion() >= VELMORA_IAP_C_VERSION before the
+ * first call and puts it in the table's `version`. Later versions only add
+ * functions and append members to the table; version 2 added the queued
+ * mode.
  */
 #ifndef VELMORA_IAP_C_INTERFACE_H
 #define VELMORA_IAP_C_INTERFACE_H
@@ -42,7 +47,7 @@
 extern "C" {
 #endif
 
-#define VELMORA_IAP_C_VERSION 1
+#define VELMORA_IAP_C_VERSION 2
 
 /* One answer: `context` is the table's, then the code, the text and the JSON
  * text with their sizes in bytes (without the terminating NUL). */
@@ -83,6 +88,61 @@ VELMORA_IAP_API void VelmoraIAP_getOwnedList(const char* productType);
 VELMORA_IAP_API void VelmoraIAP_startPayment(const char* itemId, const char* passThroughParam,
                                              int showSuccessDialog);
 VELMORA_IAP_API void VelmoraIAP_consumePurchasedItems(const char* purchaseIds);
+
+/* Queued mode: game-thread delivery for C, with the guarantees of the C++
+ * IAPQueuedListener. A queue holds a copy of the game's table. Registered
+ * with VelmoraIAP_setQueue, it takes each answer on the Java thread that
+ * delivers it, keeps a copy of its texts, and returns at once; the game's
+ * callbacks run only inside VelmoraIAP_dispatchQueue, on the thread that
+ * calls it, once for each answer and in the order the answers arrived.
+ *
+ *     VelmoraIAPQueue* queue = VelmoraIAP_createQueue(&table);
+ *     VelmoraIAP_setQueue(queue);
+ *     ...
+ *     VelmoraIAP_dispatchQueue(queue);      (each frame, on the game thread)
+ *     ...
+ *     VelmoraIAP_dispatchLastQueue(queue);  (at shutdown, once the store stopped)
+ *     VelmoraIAP_destroyQueue(queue);
+ *
+ * The texts a callback receives live until it returns, as in direct mode. A
+ * callback may make requests, dispatch (a nested or concurrent dispatch
+ * delivers nothing and returns 0), and even destroy the queue: its dispatch
+ * then returns after that callback, and the answers still queued are
+ * dropped. An answer whose copy runs out of memory is dropped. Dispatch a
+ * queue from one thread, and destroy it on that thread. */
+typedef struct VelmoraIAPQueue VelmoraIAPQueue;
+
+/* A new, unregistered queue that delivers to a copy of `callbacks` (its
+ * context and callbacks; a null callback drops the answers of its kind).
+ * Null when `callbacks` is null, its version is not one the library knows,
+ * or memory runs out. */
+VELMORA_IAP_API VelmoraIAPQueue* VelmoraIAP_createQueue(const VelmoraIAPCallbacks* callbacks);
+
+/* Puts the queue in the listener slot, replacing whatever listener or table
+ * was there, as VelmoraIAP_setCallbacks does; returns 1, or 0 for a null
+ * queue (which changes nothing). VelmoraIAP_removeCallbacks takes it out;
+ * VelmoraIAP_getCallbacks then reports the queue's own table, not the
+ * game's. */
+VELMORA_IAP_API int VelmoraIAP_setQueue(VelmoraIAPQueue* queue);
+
+/* Delivers every answer queued so far to the game's table, oldest first, on
+ * the calling thread; returns how many it delivered. */
+VELMORA_IAP_API size_t VelmoraIAP_dispatchQueue(VelmoraIAPQueue* queue);
+
+/* The last dispatch: takes the queue out of the slot if it is registered
+ * (waiting as VelmoraIAP_removeCallbacks does), so that no answer can arrive
+ * any more, then delivers everything still queued; returns how many. Call it
+ * once the store has stopped (the sandbox's VM is destroyed only after every
+ * answer still due was delivered). */
+VELMORA_IAP_API size_t VelmoraIAP_dispatchLastQueue(VelmoraIAPQueue* queue);
+
+/* The number of answers waiting for the next dispatch. */
+VELMORA_IAP_API size_t VelmoraIAP_getQueuePending(const VelmoraIAPQueue* queue);
+
+/* Takes the queue out of the slot if it is registered (waiting as
+ * VelmoraIAP_removeCallbacks does), drops the answers still queued and frees
+ * it. Null is ignored. */
+VELMORA_IAP_API void VelmoraIAP_destroyQueue(VelmoraIAPQueue* queue);
 
 #ifdef __cplusplus
 }

@@ -1,36 +1,40 @@
 #pragma once
 
-#include <cstddef>
-#include <string>
-#include <vector>
-
 #include "AnswerQueue.h"
+#include "IAP.h"
 #include "IAPListener.h"
 #include "VelmoraIAPExport.h"
 
 namespace velmora {
 
-// Brings the store's answers to the game's own thread. Register it with
-// IAP::setListener in place of the game's listener; it keeps a copy of each
-// answer (the integer, the text and the records) and hands them to the game's
-// listener, in arrival order, when the game calls dispatch(), typically once a
-// frame on its game thread:
+// Brings the store's answers to the game's own thread. Register it in place
+// of the game's listener (with ListenerRegistration, or IAP::setListener); it
+// keeps a copy of each answer (the integer, the text and the records) and
+// hands them to the game's listener, in arrival order, when the game calls
+// dispatch(), typically once a frame on its game thread:
 //
 //     velmora::IAPQueuedListener queued(gameListener);
-//     velmora::IAP::setListener(&queued);
+//     velmora::ListenerRegistration registration(queued);
 //     ...
 //     queued.dispatch();  // each frame, on the game thread
 //     ...
-//     velmora::IAP::removeListener();  // then `queued` may be destroyed
+//     queued.dispatchLast();  // at shutdown, once the store has stopped
 //
 // Ownership: the wrapped listener belongs to the game and must outlive this
-// object; this object must stay registered only while it lives, so remove it
-// from IAP (or replace it) before destroying it. Once removeListener has
-// returned no answer is still being copied into it (see IAPListener), so it
-// may be destroyed right away, even while answers go on arriving. Answers
-// still queued when it is destroyed are dropped without reaching the wrapped
-// listener.
-// dispatch() must not run on one thread while another destroys the object.
+// object. While this object is the registered listener, its destructor
+// removes it from IAP first, waiting as removeListener does, so it may be
+// destroyed at any time, even while answers go on arriving on Java threads,
+// and even from inside an answer its own dispatch() delivers: that dispatch
+// then returns after the answer. Answers still queued when it is destroyed
+// are dropped without reaching the wrapped listener. dispatch() must not run
+// on one thread while another destroys the object, and another thread must
+// not replace the listener while this one is destroyed.
+//
+// Shutdown: answers the store delivers while it stops (the sandbox's VM
+// delivers every answer still due before it is destroyed) wait in the queue
+// after the game loop has ended. dispatchLast() removes this object from IAP,
+// so that nothing can arrive any more, and delivers what is still queued:
+// call it once the store has stopped, as the game's last dispatch.
 //
 // Threads: the four listener operations may be called from any number of
 // threads at once; they only copy the answer and append it under a short
@@ -50,32 +54,14 @@ namespace velmora {
 // the wrapped listener leaves dispatch() on the game's thread; the answer
 // that threw counts as delivered, and the ones after it stay queued, ahead of
 // any newer answer, for the next dispatch.
-class VELMORA_IAP_API IAPQueuedListener : public IAPListener {
+//
+// dispatch(), dispatchLast(), pending() and the four operations are
+// QueuedListener's (AnswerQueue.h), the same for the engine module's form.
+class VELMORA_IAP_API IAPQueuedListener : public QueuedListener<IAPListener, IAP> {
   public:
     // Non-owning: `listener` must outlive this object.
     explicit IAPQueuedListener(IAPListener& listener);
     ~IAPQueuedListener() override;
-
-    IAPQueuedListener(const IAPQueuedListener&) = delete;
-    IAPQueuedListener& operator=(const IAPQueuedListener&) = delete;
-
-    void onGetProducts(int code, const std::string& text,
-                       const std::vector<ProductVo>& products) noexcept override;
-    void onGetOwnedProducts(int code, const std::string& text,
-                            const std::vector<OwnedProductVo>& ownedProducts) noexcept override;
-    void onPayment(int code, const std::string& text, const PurchaseVo& purchase) noexcept override;
-    void onConsumePurchasedItems(int code, const std::string& text,
-                                 const std::vector<ConsumeVo>& results) noexcept override;
-
-    // Delivers every answer queued so far to the wrapped listener, oldest
-    // first, on the calling thread; returns how many it delivered.
-    std::size_t dispatch();
-
-    // The number of answers waiting for the next dispatch.
-    std::size_t pending() const;
-
-  private:
-    AnswerQueue<IAPListener> answers;
 };
 
 }  // namespace velmora

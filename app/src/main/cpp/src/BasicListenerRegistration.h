@@ -1,0 +1,33 @@
+#pragma once
+// IWYU pragma: private, include "ListenerRegistration.h"
+
+// The one template behind both forms of ListenerRegistration (the library's
+// and the engine module's): `Facade` is the form's IAP, `Listener` its
+// listener. Standard C++ only, so the engine's form can share it. The
+// contract is the one ListenerRegistration.h states.
+
+namespace velmora {
+
+template <typename Facade, typename Listener>
+class BasicListenerRegistration {
+  public:
+    explicit BasicListenerRegistration(Listener& registered) : listener(&registered) {
+        Facade::setListener(listener);
+    }
+
+    // Removes the listener only while it is still the registered one: a
+    // listener registered since then, or an empty slot, is left as it is.
+    ~BasicListenerRegistration() {
+        if (Facade::getListener() == listener) {
+            Facade::removeListener();
+        }
+    }
+
+    BasicListenerRegistration(const BasicListenerRegistration&) = delete;
+    BasicListenerRegistration& operator=(const BasicListenerRegistration&) = delete;
+
+  private:
+    Listener* const listener;
+};
+
+}  // namespace velmora
