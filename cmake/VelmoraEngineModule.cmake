@@ -9,7 +9,7 @@
 #       whatever lies under Public/ and Private/, Private/Android/ included.
 #       Each bridge compiles to nothing on the other's platform.
 #
-#   velmora_add_engine_module(<target> EDITOR|ANDROID)
+#   velmora_add_engine_module(<target> EDITOR|ANDROID [WITHOUT_EXCEPTIONS])
 #       EDITOR   UE4Editor-VelmoraIAP: a shared library exporting
 #                VELMORAIAP_API (an import for its users), every other symbol
 #                hidden, so that the export list is the module's own. Every
@@ -21,10 +21,16 @@
 #                game into one libUE4.so; a program linking this library
 #                stands for it, with none of the module's C++ names visible
 #                beside the library's.
+#       WITHOUT_EXCEPTIONS  compiled, and its users with it, as the engine's
+#                Android toolchain compiles a module and the game's code:
+#                -fno-exceptions -fno-rtti (GCC and Clang).
 
 get_filename_component(VELMORA_ENGINE_MODULE_DIR ${CMAKE_CURRENT_LIST_DIR}/../Source/VelmoraIAP ABSOLUTE)
 # The Android library's units, of which the module compiles json98 and base64.
 get_filename_component(VELMORA_LIBRARY_SOURCE_DIR ${CMAKE_CURRENT_LIST_DIR}/../app/src/main/cpp/src ABSOLUTE)
+
+# How the engine's Android toolchain compiles modules and games' code.
+set(VELMORA_ENGINE_NO_EXCEPTIONS_FLAGS -fno-exceptions -fno-rtti)
 
 function(velmora_engine_module_sources var)
     file(GLOB_RECURSE sources CONFIGURE_DEPENDS
@@ -36,6 +42,7 @@ function(velmora_engine_module_sources var)
 endfunction()
 
 function(velmora_add_engine_module target form)
+    cmake_parse_arguments(ARG "WITHOUT_EXCEPTIONS" "" "" ${ARGN})
     velmora_engine_module_sources(sources)
     if(form STREQUAL "EDITOR")
         add_library(${target} SHARED ${sources})
@@ -75,6 +82,12 @@ function(velmora_add_engine_module target form)
         # process: dlclose would then never unload the module, as the module
         # manager expects it to.
         target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-fno-gnu-unique>)
+    endif()
+    if(ARG_WITHOUT_EXCEPTIONS)
+        if(MSVC)
+            message(FATAL_ERROR "velmora_add_engine_module(${target} WITHOUT_EXCEPTIONS): GCC or Clang")
+        endif()
+        target_compile_options(${target} PUBLIC ${VELMORA_ENGINE_NO_EXCEPTIONS_FLAGS})
     endif()
     velmora_target_warnings(${target})
 endfunction()
