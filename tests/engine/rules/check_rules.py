@@ -27,6 +27,7 @@ CI=true.
 """
 
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -115,11 +116,22 @@ def check_common(label, lines, minor):
            ["Intermediate/VelmoraIAPShared/Public", "Intermediate/VelmoraIAPVersion"])
     expect(label, "private include paths", values(lines, "PrivateIncludePaths"),
            ["Intermediate/VelmoraIAPShared/Private"])
+    # A dependent module finds none of the library's generic names.
+    for folder in ["Source/VelmoraIAP/Public"] + values(lines, "PublicIncludePaths"):
+        for name in ("IAP.h", "IAPJniWrapper.h", "IAPListener.h", "json98.h"):
+            if os.path.exists(os.path.join(PLUGIN, folder, name)):
+                fail("{}: dependent modules see {} in {}".format(label, name, folder))
     dependencies = values(lines, "ExternalDependencies")
     for needed in ["app/src/main/cpp/VelmoraIAPVersion.cmake",
                    "app/src/main/cpp/VelmoraIAPVersion.h.in"]:
         if needed not in dependencies:
             fail("{}: {} is not an external dependency ({})".format(label, needed, dependencies))
+    with open(os.path.join(PLUGIN, "app", "src", "main", "cpp", "VelmoraIAPVersion.cmake")) as f:
+        version = re.search(r"set\(VELMORA_IAP_VERSION ([0-9.]+)\)", f.read()).group(1)
+    with open(os.path.join(PLUGIN, "Intermediate", "VelmoraIAPVersion", "VelmoraIAPVersion.h")) as f:
+        header = f.read()
+    if '#define VELMORA_IAP_VERSION_STRING "{}"'.format(version) not in header or "@" in header:
+        fail("{}: VelmoraIAPVersion.h does not carry version {}:\n{}".format(label, version, header))
     shared = sorted(d for d in dependencies if d.startswith("app/src/main/cpp/src/"))
     copied = sorted("app/src/main/cpp/src/" + name
                     for part in ("Public", "Private")
