@@ -26,9 +26,18 @@ velmora_configure() {
 }
 
 velmora_apt_updated=0
-# velmora_ensure_packages PKG... : returns 0 when all are installed (installing
-# them as root if needed), 1 when they are missing and cannot be installed.
+# velmora_ensure_packages [--for WHAT] PKG... : returns 0 when all are
+# installed (installing them as root if needed), 1 when they are missing and
+# cannot be installed. WHAT names the group in the messages (default: the
+# calling script). An install says what it installs before it starts, shows
+# one line per package apt sets up, and on failure apt's own last lines.
 velmora_ensure_packages() {
+    local what
+    what="$(basename "${BASH_SOURCE[1]:-$0}" .sh)"
+    if [ "${1:-}" = "--for" ]; then
+        what="$2"
+        shift 2
+    fi
     local missing=()
     local p
     for p in "$@"; do
@@ -36,15 +45,50 @@ velmora_ensure_packages() {
     done
     [ "${#missing[@]}" -eq 0 ] && return 0
     if [ "$(id -u)" -ne 0 ] || ! command -v apt-get >/dev/null 2>&1; then
-        echo "note: missing packages ${missing[*]} (not root, cannot install)" >&2
+        echo "note: missing packages for $what: ${missing[*]} (not root, cannot install)" >&2
         return 1
     fi
+    echo "installing packages for $what: ${missing[*]}"
+    local log
+    log="$(mktemp)"
+    local started=$SECONDS
     if [ "$velmora_apt_updated" -eq 0 ]; then
-        apt-get update -qq >/dev/null 2>&1 || true
+        echo "  reading the package lists (apt-get update)"
+        if ! apt-get update -q >"$log" 2>&1; then
+            echo "note: apt-get update failed; it said:" >&2
+            velmora_apt_tail "$log" >&2
+        fi
         velmora_apt_updated=1
     fi
-    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null 2>&1 ||
-        { echo "note: could not install ${missing[*]}" >&2; return 1; }
+    if ! (
+        set -o pipefail
+        DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}" 2>&1 |
+            tee "$log" | velmora_apt_progress
+    ); then
+        echo "note: could not install ${missing[*]} for $what; apt-get said:" >&2
+        velmora_apt_tail "$log" >&2
+        rm -f "$log"
+        return 1
+    fi
+    rm -f "$log"
+    echo "  installed for $what in $((SECONDS - started)) s"
+}
+
+# Reads apt-get install's output and prints a bounded account of it: how many
+# packages and how much, a line per 20 packages downloaded, then one line per
+# package as apt sets it up.
+velmora_apt_progress() {
+    awk '
+        / newly installed, / { total = $1 + $3; print "  " total " packages to install"; fflush() }
+        /^Need to get / { print "  downloading " $4 " " $5; fflush() }
+        /^Get:/ { if (++got % 20 == 0) { print "  downloaded " got " packages"; fflush() } }
+        /^Setting up / { printf "  [%d/%d] %s\n", ++done, total, $3; fflush() }
+    '
+}
+
+# The last lines of an apt log, indented.
+velmora_apt_tail() {
+    tail -n 20 "$1" | sed 's/^/  apt: /'
 }
 
 # velmora_cannot_run STAGE REASON: for a stage whose tools or packages cannot
@@ -71,6 +115,7 @@ velmora_add_architecture() {
         echo "note: architecture $1 is not enabled (not root, cannot add it)" >&2
         return 1
     fi
+    echo "enabling Debian's $1 packages on this machine (dpkg --add-architecture $1)"
     dpkg --add-architecture "$1" || return 1
     # The package lists must be read again to know the new architecture.
     velmora_apt_updated=0

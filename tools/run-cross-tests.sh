@@ -48,7 +48,7 @@ ensure_tools() {
     velmora_add_architecture "${deb_arch[$abi]}" || return 1
     packages=("g++-${triple[$abi]}" "openjdk-17-jdk-headless:${deb_arch[$abi]}" googletest)
     [ -n "${emulator[$abi]}" ] && packages+=(qemu-user-static)
-    velmora_ensure_packages "${packages[@]}" || true
+    velmora_ensure_packages --for "the $abi cross build" "${packages[@]}" || true
     have_tools "$abi"
 }
 

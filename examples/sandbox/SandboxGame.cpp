@@ -3,6 +3,8 @@
 #include <sstream>
 #include <thread>
 
+#include "PassThrough.h"
+
 namespace sandbox {
 
 namespace {
@@ -12,9 +14,8 @@ const std::chrono::milliseconds answerTimeout(2000);
 const std::chrono::milliseconds drainTimeout(4000);
 const int gemsPerPouch = 100;
 
-// The game's own bytes, handed back decoded with the purchase and the owned
-// item; the store sees them only in Base64.
-const char* const passThroughParam = "player=42;level=3;shop=Caf\xC3\xA9 \xE2\x98\x95";
+// The game's binary data, sent in Base64 and decoded from the purchase.
+const std::string gameBytes = passThroughBytes();
 
 std::string joined(const std::vector<std::string>& ids) {
     std::string text;
@@ -74,10 +75,10 @@ void SandboxGame::frame() {
             if (seen.productsAnswers == 0) {
                 transcript.line("no product list yet; buying the game's default item");
             }
-            transcript.line("-> startPayment(\"" + seen.itemToBuy + "\", \"" + passThroughParam +
-                            "\", true)");
+            transcript.line("-> startPayment(\"" + seen.itemToBuy + "\", \"" +
+                            passThroughParameter(gameBytes) + "\", true)");
             enter(Step::AwaitPayment, answerTimeout);
-            velmora::IAP::startPayment(seen.itemToBuy, passThroughParam, true);
+            velmora::IAP::startPayment(seen.itemToBuy, passThroughParameter(gameBytes), true);
             break;
         case Step::AwaitPayment:
             if (seen.paymentAnswers == 0 && !timedOut()) {
@@ -155,6 +156,7 @@ void SandboxGame::onGetProducts(int code, const std::string& text,
 void SandboxGame::onPayment(int code, const std::string& text,
                             const velmora::PurchaseVo& purchase) {
     transcript.answer("onPayment", code, text, purchase);
+    reportPassThrough(transcript, purchase.mPassThroughParam, gameBytes);
     ++shop.paymentAnswers;
     if (code != 0) {
         transcript.line("payment failed (code " + std::to_string(code) + "): nothing granted");

@@ -56,6 +56,15 @@ foreach(header ${installed_headers})
 endforeach()
 message(STATUS "installed headers: only the public interface")
 
+# Each of them as a game includes it, <velmora/NAME.h>, compiled by the
+# consumer on its own: a name that does not resolve there fails the build.
+set(every_header ${WORK_DIR}/every_header.cpp)
+set(content "")
+foreach(header ${installed_headers})
+    string(APPEND content "#include <velmora/${header}>\n")
+endforeach()
+file(WRITE ${every_header} "${content}")
+
 # The package must stand alone: no path of the tree it came from, nor of the
 # JDK it was built with (the consumer's own is found again).
 file(GLOB package_files ${prefix}/lib*/cmake/VelmoraIAP/*.cmake)
@@ -95,7 +104,8 @@ step("configure consumer without JAVA_HOME" ${CMAKE_COMMAND} -E env --unset=JAVA
         -DCMAKE_CXX_COMPILER=${CXX_COMPILER}
         ${sanitizer_flags}
         -DCMAKE_PREFIX_PATH=${prefix}
-        -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF)
+        -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF
+        -DEVERY_HEADER_SOURCE=${every_header})
 file(STRINGS ${consumer_build}/CMakeCache.txt found_at REGEX "^VelmoraIAP_DIR:")
 if(NOT found_at MATCHES "=${prefix}/")
     message(FATAL_ERROR "the consumer found another VelmoraIAP: ${found_at}")

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "IAP.h"
-#include "base64.h"
-#include "jnicpp11.h"
-#include "json98.h"
+#include <velmora/IAP.h>
+#include <velmora/base64.h>
+#include <velmora/jnicpp11.h>
+#include <velmora/json98.h>
 
 namespace {
 

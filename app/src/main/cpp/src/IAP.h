@@ -17,6 +17,13 @@ namespace velmora {
 //
 // What the texts, the mode and the flag mean is the store wrapper's business;
 // they are passed to it unchanged.
+//
+// Every text is UTF-8 and reaches Java as a Java string, so bytes that are
+// not UTF-8 arrive there as U+FFFD. startPayment's passThroughParam comes
+// back in the payment's and the owned items' records (mPassThroughParam):
+// the store returns it in Base64, decoded once into the record, so the field
+// holds the text that was passed. Binary data goes in Base64: base64_encode
+// (base64.h) before startPayment, base64_decode of the record's field after.
 class IAP {
   public:
     IAP() = delete;

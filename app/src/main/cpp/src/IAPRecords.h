@@ -18,12 +18,13 @@
 //                   number), mItemImageUrl, mItemDownloadUrl, mReserved1,
 //                   mReserved2, mFreeTrialPeriod
 //   OwnedProductVo  BaseVo's and mPaymentId, mPurchaseId, mPurchaseDate,
-//                   mPassThroughParam (decoded from Base64: the game's own
-//                   bytes), mSubscriptionEndDate
+//                   mPassThroughParam (the store's Base64 decoded once: the
+//                   text the game passed to startPayment, see IAP.h),
+//                   mSubscriptionEndDate
 //   PurchaseVo      BaseVo's and mPaymentId, mPurchaseId, mPurchaseDate,
 //                   mVerifyUrl (handed to the game unchecked),
-//                   mPassThroughParam, mItemImageUrl, mItemDownloadUrl,
-//                   mReserved1, mReserved2
+//                   mPassThroughParam (as in OwnedProductVo), mItemImageUrl,
+//                   mItemDownloadUrl, mReserved1, mReserved2
 //   ConsumeVo       mPurchaseId, mStatusString, mStatusCode (the store's text,
 //                   not a number)
 // Texts are std::string; dates are std::int64_t milliseconds, the JSON number

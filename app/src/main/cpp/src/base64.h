@@ -2,9 +2,11 @@
 
 // Base64 with the standard alphabet and "=" padding.
 //
-// The store hands the game's pass-through parameter back in Base64; the
-// records decode it. The encoder is for the game, so it can produce that
-// parameter in the first place.
+// Two uses. The store returns the pass-through parameter of startPayment in
+// Base64, and the records decode it once, so a record's mPassThroughParam
+// holds the text the game passed. That parameter travels as a UTF-8 text:
+// a game with binary data encodes it with base64_encode before startPayment
+// and decodes the record's field with base64_decode after.
 //
 // Both functions are plain, reentrant functions of their arguments: any
 // thread may call them at any time. They never report an error; only running
