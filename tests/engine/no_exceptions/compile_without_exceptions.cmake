@@ -10,6 +10,7 @@
 #   cmake -DCXX=<clang++> -DROOT=<source root> -DBUILD=<build dir>
 #         -DWARNINGS=<the project's warning flags>
 #         -DVERSION_DIR=<folder of VelmoraIAPVersion.h> -DJNI_INCLUDES=<dirs>
+#         -DSHARED_DIR=<the module's copies of the shared files (Public/, Private/)>
 #         -DSCRATCH=<folder> -P compile_without_exceptions.cmake
 
 if(NOT CXX)
@@ -21,7 +22,6 @@ if(NOT CXX)
 endif()
 set(flags -std=c++14 -fno-exceptions -fno-rtti ${WARNINGS} -Werror)
 set(module ${ROOT}/Source/VelmoraIAP)
-set(shared ${ROOT}/app/src/main/cpp/src)
 set(core ${ROOT}/platform/ue4-core)
 file(REMOVE_RECURSE ${SCRATCH})
 file(MAKE_DIRECTORY ${SCRATCH}/tu)
@@ -53,12 +53,16 @@ list(SORT module_files)
 list(SORT core_files)
 set(game_source ${CMAKE_CURRENT_LIST_DIR}/game_source.cpp)
 
-set(engine_includes -I${core}/Public -I${module}/Public -I${module}/Private -I${shared}
-    -I${VERSION_DIR})
-foreach(file ${module_files} ${game_source})
-    compile(android ${file} ${engine_includes} -DPLATFORM_ANDROID=1 -DVELMORAIAP_API=)
-    compile(editor ${file} ${engine_includes} -DVELMORAIAP_API=DLLEXPORT)
+# The module sees its own folders and both folders of shared files; a game's
+# module only the public ones, as the build rules register them.
+set(public_includes -I${core}/Public -I${module}/Public -I${SHARED_DIR}/Public -I${VERSION_DIR})
+set(module_includes ${public_includes} -I${module}/Private -I${SHARED_DIR}/Private)
+foreach(file ${module_files})
+    compile(android ${file} ${module_includes} -DPLATFORM_ANDROID=1 -DVELMORAIAP_API=)
+    compile(editor ${file} ${module_includes} -DVELMORAIAP_API=DLLEXPORT)
 endforeach()
+compile(android ${game_source} ${public_includes} -DPLATFORM_ANDROID=1 -DVELMORAIAP_API=)
+compile(editor ${game_source} ${public_includes} -DVELMORAIAP_API=DLLIMPORT)
 foreach(file ${core_files})
     compile(core ${file} -I${core}/Public -I${core}/Private -DCORE_API=DLLEXPORT)
 endforeach()
