@@ -43,13 +43,22 @@ foreach(_velmora_part Public Private)
         message(FATAL_ERROR "VelmoraIAP.Build.cs: no list ${_velmora_part}SharedFiles")
     endif()
     string(REGEX MATCHALL "\"[^\"]+\"" _velmora_names "${CMAKE_MATCH_1}")
-    file(REMOVE_RECURSE ${VELMORA_ENGINE_SHARED_DIR}/${_velmora_part})
+    string(REPLACE "\"" "" _velmora_names "${_velmora_names}")
+    # A file no longer listed goes; the others are rewritten only when they
+    # changed, so that a new configure does not rebuild the module.
+    file(GLOB _velmora_copies RELATIVE ${VELMORA_ENGINE_SHARED_DIR}/${_velmora_part}
+        ${VELMORA_ENGINE_SHARED_DIR}/${_velmora_part}/*)
+    foreach(_velmora_copy ${_velmora_copies})
+        if(NOT _velmora_copy IN_LIST _velmora_names)
+            file(REMOVE ${VELMORA_ENGINE_SHARED_DIR}/${_velmora_part}/${_velmora_copy})
+        endif()
+    endforeach()
     foreach(_velmora_name ${_velmora_names})
-        string(REPLACE "\"" "" _velmora_name ${_velmora_name})
         configure_file(${VELMORA_LIBRARY_SOURCE_DIR}/${_velmora_name}
             ${VELMORA_ENGINE_SHARED_DIR}/${_velmora_part}/${_velmora_name} COPYONLY)
     endforeach()
 endforeach()
+unset(_velmora_copies)
 unset(_velmora_rules)
 unset(_velmora_names)
 
