@@ -3,8 +3,8 @@
 # runs even when an earlier one failed; the run ends with one table of every
 # stage (result, counts, time) and exits non-zero when any failed.
 #   tools/run-tests.sh           the host build (preset host, build/host) and
-#                                every other stage: Android headers, Windows,
-#                                the cross ABIs
+#                                every other stage: the plug-in rules, Android
+#                                headers, Windows, the cross ABIs
 #   tools/run-tests.sh PRESET    the build and tests of another configure
 #                                preset of CMakePresets.json (asan-ubsan,
 #                                tsan); the other stages are reported as
@@ -95,6 +95,7 @@ summary() {
 }
 
 stage "format" extra tools/check-format.sh
+stage "plugin rules" extra tools/check-plugin-rules.sh
 stage "$preset build" build preset_build
 stage "$preset tests" build preset_tests
 stage "android headers" extra tools/check-android-headers.sh

@@ -1,27 +1,59 @@
-// Build rules of the VelmoraIAP module.
+// Build rules of the VelmoraIAP module, for UE 4.18 to 4.27.
 //
 // The module compiles the JSON library (json98) and the Base64 codec of the
-// Android library's tree unchanged. The plug-in folder carries that tree beside
-// Source/ (see docs/engine-plugin.md); Private/SharedJson98.cpp and
+// Android library's tree unchanged. The plug-in folder carries those shared
+// files beside Source/ (see docs/engine-plugin.md). The rules copy them into
+// the plug-in's Intermediate/, in two folders: the headers that the module's
+// public headers include, which dependent modules see beside Public/, and the
+// rest, which only the module sees. Private/SharedJson98.cpp and
 // Private/SharedBase64.cpp bring the two units into the module, because the
-// engine compiles only the files under the module's own folder. The records'
-// lists and conversions (IAPRecordLists.h, IAPRecordFields.h) are headers.
+// engine compiles only the files under the module's own folder.
 //
 // On Android the module purchases through libVelmoraIAP.so: it links the
-// prebuilt library of each ABI from Libraries/Android/<abi>/ (the NDK build of
-// app/src/main/cpp, see Libraries/Android/README.md) and hands the packager
-// VelmoraIAP_UPL.xml, which puts the libraries and the store's Java wrapper
-// into the APK. A build that lacks any of them stops here with a message: a
-// game never ships with purchases silently missing.
+// prebuilt library of each ABI the project builds from
+// Libraries/Android/<abi>/ (the NDK build of app/src/main/cpp, see
+// Libraries/Android/README.md) and hands the packager VelmoraIAP_UPL.xml,
+// which puts the libraries and the store's Java wrapper into the APK. A build
+// that lacks any of them stops here with a message: a game never ships with
+// purchases silently missing.
+//
+// Forms that newer engines deprecate are chosen by the version symbols the
+// engine's rules compiler defines (UE_4_17_OR_LATER up to the engine's own).
 
+using System.Collections.Generic;
 using System.IO;
 using System.Text.RegularExpressions;
 using UnrealBuildTool;
 
 public class VelmoraIAP : ModuleRules
 {
-    // The ABIs the plug-in ships for, as UE4 and the NDK name them.
-    static readonly string[] AndroidAbis = { "arm64-v8a", "armeabi-v7a", "x86" };
+    // The ABIs the plug-in ships for, as UE4 and the NDK name them, each with
+    // the project setting (Project Settings > Android) that builds it.
+    static readonly string[][] AndroidAbis = {
+        new[] { "arm64-v8a", "bBuildForArm64" },
+        new[] { "armeabi-v7a", "bBuildForArmV7" },
+        new[] { "x86", "bBuildForX86" },
+        new[] { "x86_64", "bBuildForX8664" },
+    };
+    const string AndroidSettings = "/Script/AndroidRuntimeSettings.AndroidRuntimeSettings";
+
+    // The shared headers that Public/ includes, directly or in turn.
+    static readonly string[] PublicSharedFiles = {
+        "AnswerQueue.h",
+        "ExceptionSupport.h",
+        "IAPRecordLists.h",
+    };
+    // Every other shared file the module's sources include.
+    static readonly string[] PrivateSharedFiles = {
+        "IAPCInterface.h",
+        "IAPRecordFields.h",
+        "base64.cpp",
+        "base64.h",
+        "json98.cpp",
+        "json98.h",
+        "json98_numbers.h",
+        "json98_reader.h",
+    };
 
     public VelmoraIAP(ReadOnlyTargetRules Target) : base(Target)
     {
@@ -29,32 +61,64 @@ public class VelmoraIAP : ModuleRules
 
         // The shared units keep file-local helpers of their own; compiled one
         // file at a time they cannot meet the module's.
+#if UE_4_22_OR_LATER
+        bUseUnity = false;
+#else
         bFasterWithoutUnity = true;
+#endif
 
         PublicDependencyModuleNames.Add("Core");
 
         string PluginDir = Path.GetFullPath(Path.Combine(ModuleDirectory, "..", ".."));
-        string SharedSourceDir = Path.Combine(PluginDir, "app", "src", "main", "cpp", "src");
-        // Public: the records' header declares their members from the shared
-        // lists (IAPRecordLists.h).
-        PublicIncludePaths.Add(SharedSourceDir);
+        string AndroidTreeDir = Path.Combine(PluginDir, "app", "src", "main", "cpp");
+        string SharedSourceDir = Path.Combine(AndroidTreeDir, "src");
+        string IntermediateDir = Path.Combine(PluginDir, "Intermediate");
+
+        string PublicSharedDir = Path.Combine(IntermediateDir, "VelmoraIAPShared", "Public");
+        string PrivateSharedDir = Path.Combine(IntermediateDir, "VelmoraIAPShared", "Private");
+        CopySharedFiles(SharedSourceDir, PublicSharedFiles, PublicSharedDir);
+        CopySharedFiles(SharedSourceDir, PrivateSharedFiles, PrivateSharedDir);
+        PublicIncludePaths.Add(PublicSharedDir);
+        PrivateIncludePaths.Add(PrivateSharedDir);
 
         // VelmoraIAPVersion.h, which the CMake builds generate, written from
-        // the same version file and template into the plug-in's Intermediate/.
-        string GeneratedDir = Path.GetFullPath(
-            Path.Combine(PluginDir, "Intermediate", "VelmoraIAPVersion"));
-        WriteVersionHeader(Path.GetDirectoryName(SharedSourceDir), GeneratedDir);
+        // the same version file and template; VelmoraIAP.h includes it.
+        string GeneratedDir = Path.Combine(IntermediateDir, "VelmoraIAPVersion");
+        WriteVersionHeader(AndroidTreeDir, GeneratedDir);
         PublicIncludePaths.Add(GeneratedDir);
 
         if (Target.Platform == UnrealTargetPlatform.Android)
         {
-            AddAndroidLibrary(Path.Combine(PluginDir, "Libraries", "Android"));
+            AddAndroidLibrary(Target, Path.Combine(PluginDir, "Libraries", "Android"));
         }
     }
 
-    void AddAndroidLibrary(string LibraryDir)
+    // The ABIs the game's project builds, from its Android settings; a
+    // project that selects none builds armeabi-v7a, as the engine does.
+    static List<string> ProjectAbis(ReadOnlyTargetRules Target)
     {
-        foreach (string Abi in AndroidAbis)
+        ConfigHierarchy Ini = ConfigCache.ReadHierarchy(ConfigHierarchyType.Engine,
+            Target.ProjectFile == null ? null : Target.ProjectFile.Directory,
+            UnrealTargetPlatform.Android);
+        List<string> Abis = new List<string>();
+        foreach (string[] Abi in AndroidAbis)
+        {
+            bool Builds;
+            if (Ini.GetBool(AndroidSettings, Abi[1], out Builds) && Builds)
+            {
+                Abis.Add(Abi[0]);
+            }
+        }
+        if (Abis.Count == 0)
+        {
+            Abis.Add("armeabi-v7a");
+        }
+        return Abis;
+    }
+
+    void AddAndroidLibrary(ReadOnlyTargetRules Target, string LibraryDir)
+    {
+        foreach (string Abi in ProjectAbis(Target))
         {
             string Library = Path.Combine(LibraryDir, Abi, "libVelmoraIAP.so");
             if (!File.Exists(Library))
@@ -64,9 +128,17 @@ public class VelmoraIAP : ModuleRules
                     "from app/src/main/cpp (Libraries/Android/README.md); without it the game " +
                     "could not purchase.", Library, Abi);
             }
-            // The Android toolchain links each ABI against the folder named for it.
-            PublicLibraryPaths.Add(Path.Combine(LibraryDir, Abi));
+            // The Android toolchain links each ABI against the library in the
+            // folder named for it.
+#if UE_4_24_OR_LATER
+            PublicAdditionalLibraries.Add(Library);
+#else
+            PublicLibraryPaths.Add(Path.GetDirectoryName(Library));
+#endif
         }
+#if !UE_4_24_OR_LATER
+        PublicAdditionalLibraries.Add("VelmoraIAP");
+#endif
         string Wrapper = Path.Combine(LibraryDir, "velmora-iap-wrapper.jar");
         if (!File.Exists(Wrapper))
         {
@@ -74,16 +146,43 @@ public class VelmoraIAP : ModuleRules
                 "Velmora IAP: {0} is missing: put the store's Java wrapper there " +
                 "(Libraries/Android/README.md).", Wrapper);
         }
-        PublicAdditionalLibraries.Add("VelmoraIAP");
 
-        AdditionalPropertiesForReceipt.Add(
-            new ReceiptProperty("AndroidPlugin", Path.Combine(ModuleDirectory, "VelmoraIAP_UPL.xml")));
+        string PackagingFile = Path.Combine(ModuleDirectory, "VelmoraIAP_UPL.xml");
+#if UE_4_19_OR_LATER
+        AdditionalPropertiesForReceipt.Add("AndroidPlugin", PackagingFile);
+#else
+        AdditionalPropertiesForReceipt.Add(new ReceiptProperty("AndroidPlugin", PackagingFile));
+#endif
     }
 
-    private static void WriteVersionHeader(string AndroidTreeDir, string GeneratedDir)
+    // Copies the shared files into the module's view of them, each written
+    // only when it changed (a new time stamp would rebuild the module), and
+    // registers the originals so that a change runs the rules again.
+    void CopySharedFiles(string SharedSourceDir, string[] Names, string TargetDir)
     {
-        string VersionFile = File.ReadAllText(Path.Combine(AndroidTreeDir, "VelmoraIAPVersion.cmake"));
-        Match Version = Regex.Match(VersionFile, @"set\(VELMORA_IAP_VERSION ([0-9]+)\.([0-9]+)\.([0-9]+)\)");
+        Directory.CreateDirectory(TargetDir);
+        foreach (string Name in Names)
+        {
+            string Source = Path.Combine(SharedSourceDir, Name);
+            if (!File.Exists(Source))
+            {
+                throw new BuildException(
+                    "Velmora IAP: {0} is missing: the plug-in folder carries the shared sources " +
+                    "under app/src/main/cpp/src (docs/engine-plugin.md).", Source);
+            }
+            WriteIfChanged(Path.Combine(TargetDir, Name), File.ReadAllText(Source));
+            ExternalDependencies.Add(Source);
+        }
+    }
+
+    void WriteVersionHeader(string AndroidTreeDir, string GeneratedDir)
+    {
+        string VersionPath = Path.Combine(AndroidTreeDir, "VelmoraIAPVersion.cmake");
+        string TemplatePath = Path.Combine(AndroidTreeDir, "VelmoraIAPVersion.h.in");
+        ExternalDependencies.Add(VersionPath);
+        ExternalDependencies.Add(TemplatePath);
+        Match Version = Regex.Match(File.ReadAllText(VersionPath),
+            @"set\(VELMORA_IAP_VERSION ([0-9]+)\.([0-9]+)\.([0-9]+)\)");
         if (!Version.Success)
         {
             throw new BuildException("VelmoraIAPVersion.cmake holds no major.minor.patch version");
@@ -91,17 +190,20 @@ public class VelmoraIAP : ModuleRules
         string Major = Version.Groups[1].Value;
         string Minor = Version.Groups[2].Value;
         string Patch = Version.Groups[3].Value;
-        string Header = File.ReadAllText(Path.Combine(AndroidTreeDir, "VelmoraIAPVersion.h.in"))
+        string Header = File.ReadAllText(TemplatePath)
             .Replace("@VELMORA_IAP_VERSION_MAJOR@", Major)
             .Replace("@VELMORA_IAP_VERSION_MINOR@", Minor)
             .Replace("@VELMORA_IAP_VERSION_PATCH@", Patch)
             .Replace("@VELMORA_IAP_VERSION_TEXT@", Major + "." + Minor + "." + Patch);
         Directory.CreateDirectory(GeneratedDir);
-        // Written only when it changes: a new time stamp would rebuild the module.
-        string HeaderPath = Path.Combine(GeneratedDir, "VelmoraIAPVersion.h");
-        if (!File.Exists(HeaderPath) || File.ReadAllText(HeaderPath) != Header)
+        WriteIfChanged(Path.Combine(GeneratedDir, "VelmoraIAPVersion.h"), Header);
+    }
+
+    static void WriteIfChanged(string FilePath, string Text)
+    {
+        if (!File.Exists(FilePath) || File.ReadAllText(FilePath) != Text)
         {
-            File.WriteAllText(HeaderPath, Header);
+            File.WriteAllText(FilePath, Text);
         }
     }
 }

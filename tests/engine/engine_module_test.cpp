@@ -1,53 +1,20 @@
-// The module file as the engine's module manager sees it: loaded with dlopen,
+// The module file as the engine's module manager sees it on Linux: its
+// dynamic exports, and the lifecycle checks of module_lifecycle.h (dlopen,
 // InitializeModule looked up by name, the module object driven through
 // IModuleInterface and deleted through its virtual destructor, the file
-// unloaded again. Nothing here links against the module.
+// unloaded again). Nothing here links against the module.
 
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <set>
 #include <string>
 
-#include "Modules/ModuleManager.h"
-#include "StandIn/CoreStandIn.h"
+#include "module_lifecycle.h"
 
 namespace {
 
 const char* const kModuleFile = VELMORA_ENGINE_MODULE_FILE;
-
-// One load of the module file; unloads it when it goes.
-class ModuleFile {
-  public:
-    ModuleFile() : handle(dlopen(kModuleFile, RTLD_NOW | RTLD_LOCAL)) {}
-    ~ModuleFile() { unload(); }
-    ModuleFile(const ModuleFile&) = delete;
-    ModuleFile& operator=(const ModuleFile&) = delete;
-
-    bool loaded() const { return handle != nullptr; }
-    FInitializeModuleFunctionPtr initializeModule() const {
-        return reinterpret_cast<FInitializeModuleFunctionPtr>(dlsym(handle, "InitializeModule"));
-    }
-    void unload() {
-        if (handle != nullptr) {
-            dlclose(handle);
-            handle = nullptr;
-        }
-    }
-
-  private:
-    void* handle;
-};
-
-bool fileIsMapped() {
-    void* handle = dlopen(kModuleFile, RTLD_NOW | RTLD_NOLOAD);
-    if (handle == nullptr) {
-        return false;
-    }
-    dlclose(handle);
-    return true;
-}
 
 // Names of the dynamic symbols that the file defines, as nm lists them.
 std::set<std::string> exportedSymbols() {
@@ -88,52 +55,13 @@ TEST(ModuleFileTest, InitializeModuleIsTheOnlyCLevelExport) {
     EXPECT_EQ(names.count("_ZN7velmora17IAPQueuedListenerC1ERNS_11IAPListenerE"), 1u);
 }
 
-TEST(ModuleFileTest, LoadingCreatesTheLogCategoryAndUnloadingDestroysIt) {
-    ASSERT_FALSE(fileIsMapped());
-    EXPECT_FALSE(CoreStandIn::FindCategory(TEXT("VelmoraIAP_Native"), nullptr));
-    {
-        ModuleFile file;
-        ASSERT_TRUE(file.loaded()) << dlerror();
-        ELogVerbosity::Type verbosity = ELogVerbosity::NoLogging;
-        ASSERT_TRUE(CoreStandIn::FindCategory(TEXT("VelmoraIAP_Native"), &verbosity));
-        EXPECT_EQ(verbosity, ELogVerbosity::Log);
-        // Compiled in at All: the most verbose setting holds.
-        CoreStandIn::SetCategoryVerbosity(TEXT("VelmoraIAP_Native"), ELogVerbosity::VeryVerbose);
-        CoreStandIn::FindCategory(TEXT("VelmoraIAP_Native"), &verbosity);
-        EXPECT_EQ(verbosity, ELogVerbosity::VeryVerbose);
-    }
-    EXPECT_FALSE(fileIsMapped());
-    EXPECT_FALSE(CoreStandIn::FindCategory(TEXT("VelmoraIAP_Native"), nullptr));
+// Twice: the module may be reloaded while the editor runs.
+TEST(ModuleFileTest, EachLoadCreatesTheLogCategoryAndUnloadingDestroysIt) {
+    module_lifecycle::expectEachLoadCreatesTheCategoryAndUnloadDestroysIt(2);
 }
 
 TEST(ModuleLifecycleTest, StartupAndShutdownLeaveNoTrace) {
-    const int64 blocksBefore = CoreStandIn::LiveAllocationCount();
-    CoreStandIn::FScopedLogCapture capture;
-    {
-        ModuleFile file;
-        ASSERT_TRUE(file.loaded()) << dlerror();
-        const FInitializeModuleFunctionPtr initializeModule = file.initializeModule();
-        ASSERT_NE(initializeModule, nullptr);
-
-        IModuleInterface* module = initializeModule();
-        ASSERT_NE(module, nullptr);
-        // The module object lives in the engine allocator.
-        EXPECT_EQ(CoreStandIn::LiveAllocationCount(), blocksBefore + 1);
-
-        module->StartupModule();
-        module->PostLoadCallback();
-        EXPECT_TRUE(module->SupportsDynamicReloading());
-        EXPECT_TRUE(module->SupportsAutomaticShutdown());
-        EXPECT_FALSE(module->IsGameModule());
-        module->PreUnloadCallback();
-        module->ShutdownModule();
-        delete module;
-
-        // Freed there again; nor did anything create the bridge.
-        EXPECT_EQ(CoreStandIn::LiveAllocationCount(), blocksBefore);
-    }
-    EXPECT_TRUE(capture.Lines().empty());
-    EXPECT_FALSE(fileIsMapped());
+    module_lifecycle::expectStartupAndShutdownLeaveNoTrace();
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "ExceptionSupport.h"
 #include "VelmoraIAPFacade.h"
 #include "VelmoraIAPListenerRegistration.h"
 #include "VelmoraIAPQueuedListener.h"
@@ -201,6 +202,9 @@ INSTANTIATE_TEST_SUITE_P(
                 {10}}),
     [](const ::testing::TestParamInfo<Reentry>& row) { return std::string(row.param.name); });
 
+// Only where a listener can throw: the engine's Android toolchain compiles
+// the game without exceptions.
+#if VELMORA_HAS_EXCEPTIONS
 TEST(EngineQueuedListenerTest, AnswersAfterOneWhoseListenerThrewStayQueuedAheadOfNewerOnes) {
     GameListener game;
     IAPQueuedListener queued(game);
@@ -221,6 +225,7 @@ TEST(EngineQueuedListenerTest, AnswersAfterOneWhoseListenerThrewStayQueuedAheadO
     EXPECT_EQ(queued.dispatch(), 3u);
     EXPECT_EQ(game.codes(), (std::vector<int>{0, 1, 2, 3, 4}));
 }
+#endif  // VELMORA_HAS_EXCEPTIONS
 
 TEST(EngineQueuedListenerTest, DestructionDropsQueuedAnswersWithoutCallingTheListener) {
     GameListener game;

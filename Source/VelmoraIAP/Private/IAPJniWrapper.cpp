@@ -61,7 +61,7 @@ void IAPJniWrapper::startPayment(const std::string&, const std::string&, bool) {
     warnUnsupported();
 }
 
-void IAPJniWrapper::consumePurchasedItems(std::string) {
+void IAPJniWrapper::consumePurchasedItems(const std::string&) {
     warnUnsupported();
 }
 

@@ -10,7 +10,7 @@
 // - On Android (Android/IAPJniWrapperAndroid.cpp): requests go to
 //   libVelmoraIAP through its C interface, and the listener slot is the
 //   library's: the answers come back through its callback table on the Java
-//   thread, and the handlers parse them into the engine's records for the
+//   thread, where the module parses them into the engine's records for the
 //   listener. An Android build never compiles the editor's form.
 //
 // One instance per process (IAPJniWrapperInstance.cpp, for both forms), in
@@ -34,17 +34,21 @@ class IAPJniWrapper {
     void removeListener();
     IAPListener* getListener();
 
+#if !PLATFORM_ANDROID
+    // The editor form's answers, which only warn. On Android the answers
+    // reach the listener through the library's callback table instead.
     void onGetProducts(int code, const std::string& text, const std::string& json);
     void onGetOwnedProducts(int code, const std::string& text, const std::string& json);
     void onPayment(int code, const std::string& text, const std::string& json);
     void onConsumePurchasedItems(int code, const std::string& text, const std::string& json);
+#endif
 
     void setOperationMode(int mode);
     void getProductDetails(const std::string& itemIds);
     void getOwnedList(const std::string& productType);
     void startPayment(const std::string& itemId, const std::string& passThroughParam,
                       bool showSuccessDialog);
-    void consumePurchasedItems(std::string purchaseIds);
+    void consumePurchasedItems(const std::string& purchaseIds);
 
     static void* operator new(SIZE_T Size);
     static void operator delete(void* Block);

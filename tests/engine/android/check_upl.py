@@ -1,7 +1,7 @@
 """Checks the plug-in's Android packaging file against its build rules.
 
-The UPL file must be well-formed XML; for each ABI that VelmoraIAP.Build.cs
-links, exactly one copy of libVelmoraIAP.so from the folder Build.cs links
+The UPL file must be well-formed XML; for each of the four ABIs that
+VelmoraIAP.Build.cs can link, exactly one copy of libVelmoraIAP.so from the folder Build.cs links
 into the APK's folder of that ABI; the store's Java wrapper into libs/; the
 library loaded by its name; and the wrapper kept from ProGuard. The copies
 are then carried out for each ABI in a scratch plug-in folder holding the
@@ -31,13 +31,14 @@ def fail(message):
 def build_rules(module_dir):
     with open(os.path.join(module_dir, "VelmoraIAP.Build.cs"), encoding="utf-8") as f:
         rules = f.read()
-    abis = re.search(r"AndroidAbis\s*=\s*\{([^}]*)\}", rules)
-    upl = re.search(r'"AndroidPlugin",\s*Path\.Combine\(ModuleDirectory,\s*"([^"]+)"\)', rules)
-    library_dir = re.search(r'AddAndroidLibrary\(Path\.Combine\(PluginDir,\s*([^)]*)\)\)', rules)
+    abis = re.search(r"AndroidAbis\s*=\s*\{(.*?)\};", rules, re.S)
+    upl = re.search(r'Path\.Combine\(ModuleDirectory,\s*"([^"]+\.xml)"\)', rules)
+    library_dir = re.search(r'AddAndroidLibrary\(Target,\s*Path\.Combine\(PluginDir,\s*([^)]*)\)\)',
+                            rules)
     if not (abis and upl and library_dir):
         fail("VelmoraIAP.Build.cs: no ABI list, UPL file or library folder found")
         sys.exit(report())
-    return (re.findall(r'"([^"]+)"', abis.group(1)), upl.group(1),
+    return (re.findall(r'new\[\]\s*\{\s*"([^"]+)"', abis.group(1)), upl.group(1),
             os.path.join(*re.findall(r'"([^"]+)"', library_dir.group(1))))
 
 
@@ -75,8 +76,8 @@ def main(plugin_root, staged_library, scratch):
 
     if root.tag != "root" or 'xmlns:android="http://schemas.android.com/apk/res/android"' not in text:
         fail("the root element is not <root> with the android namespace")
-    if sorted(abis) != ["arm64-v8a", "armeabi-v7a", "x86"]:
-        fail("Build.cs links for %s, not arm64-v8a, armeabi-v7a and x86" % abis)
+    if sorted(abis) != ["arm64-v8a", "armeabi-v7a", "x86", "x86_64"]:
+        fail("Build.cs links for %s, not arm64-v8a, armeabi-v7a, x86 and x86_64" % abis)
     if not os.path.isdir(os.path.join(plugin_root, library_dir)):
         fail("the library folder %s that Build.cs links does not exist" % library_dir)
 
@@ -130,6 +131,9 @@ def main(plugin_root, staged_library, scratch):
                            os.path.join("libs", "velmora-iap-wrapper.jar")])
         if packaged != expected:
             fail("%s: the APK gets %s, not %s" % (abi, packaged, expected))
+        else:
+            print("%s: libs/%s/libVelmoraIAP.so and libs/velmora-iap-wrapper.jar, "
+                  "libVelmoraIAP loaded" % (abi, abi))
     return report()
 
 

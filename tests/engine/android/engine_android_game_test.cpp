@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "CoreMinimal.h"
+#include "ExceptionSupport.h"
 #include "StandIn/CoreStandIn.h"
 #include "VelmoraIAP.h"
 #include "VelmoraSandbox.h"
@@ -267,6 +268,7 @@ TEST_F(AndroidGame, AGameBuysAConsumableWithANonAsciiPassThroughFindsItOwnedAndC
     expectedAnswers = 4;
 }
 
+#if VELMORA_HAS_EXCEPTIONS
 // A listener registered directly, called on the store's Java thread, that
 // throws: the module stops the exception before it reaches the library (whose
 // C++ runtime may not be the engine's) and logs it.
@@ -305,6 +307,7 @@ TEST_F(AndroidGame, AnExceptionOfTheGamesListenerStopsInTheModuleAndIsLoggedTher
     EXPECT_TRUE(libraryLog.lines().empty()) << libraryLog.lines()[0].message;
     // The answer went to `thrower`, not to the game's queue.
 }
+#endif  // VELMORA_HAS_EXCEPTIONS
 
 TEST_F(AndroidGame, ACancelledPaymentArrivesOnceWithItsCodeAndTextAndGrantsNothing) {
     script("startPayment:cancel");

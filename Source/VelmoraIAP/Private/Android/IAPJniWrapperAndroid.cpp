@@ -7,12 +7,16 @@
 
 #if PLATFORM_ANDROID
 
-#include <exception>
 #include <vector>
 
+#include "ExceptionSupport.h"
 #include "IAPCInterface.h"
 #include "VelmoraIAPLog.h"
 #include "json98.h"
+
+#if VELMORA_HAS_EXCEPTIONS
+#include <exception>
+#endif
 
 namespace velmora {
 
@@ -72,20 +76,26 @@ void deliverConsumption(IAPListener* target, int code, const std::string& text,
 using Delivery = void (*)(IAPListener*, int, const std::string&, const std::string&);
 
 // Runs on the Java thread inside the library's call. Nothing may unwind into
-// the library, which may use another C++ runtime than the engine's: an
-// exception of the listener (or a failed allocation) stops here.
+// the library, which may use another C++ runtime than the engine's: where the
+// module is compiled with exceptions (a module that enables them), an
+// exception of the listener (or a failed allocation) stops here. The engine's
+// Android toolchain compiles without them, and then nothing can be thrown.
 template <Delivery deliver>
 void answer(void* context, int code, const char* text, size_t textSize, const char* json,
             size_t jsonSize) {
+#if VELMORA_HAS_EXCEPTIONS
     try {
+#endif
         deliver(static_cast<IAPListener*>(context), code, std::string(text, textSize),
                 std::string(json, jsonSize));
+#if VELMORA_HAS_EXCEPTIONS
     } catch (const std::exception& e) {
         UE_LOG(VelmoraIAP_Native, Error, TEXT("An exception stopped an answer: %s"),
                UTF8_TO_TCHAR(e.what()));
     } catch (...) {
         UE_LOG(VelmoraIAP_Native, Error, TEXT("An unknown exception stopped an answer"));
     }
+#endif
 }
 
 }  // namespace
@@ -123,23 +133,6 @@ IAPListener* IAPJniWrapper::getListener() {
                                                     : nullptr;
 }
 
-void IAPJniWrapper::onGetProducts(int code, const std::string& text, const std::string& json) {
-    deliverProducts(getListener(), code, text, json);
-}
-
-void IAPJniWrapper::onGetOwnedProducts(int code, const std::string& text, const std::string& json) {
-    deliverOwnedProducts(getListener(), code, text, json);
-}
-
-void IAPJniWrapper::onPayment(int code, const std::string& text, const std::string& json) {
-    deliverPayment(getListener(), code, text, json);
-}
-
-void IAPJniWrapper::onConsumePurchasedItems(int code, const std::string& text,
-                                            const std::string& json) {
-    deliverConsumption(getListener(), code, text, json);
-}
-
 void IAPJniWrapper::setOperationMode(int mode) {
     VelmoraIAP_setOperationMode(mode);
 }
@@ -157,7 +150,7 @@ void IAPJniWrapper::startPayment(const std::string& itemId, const std::string& p
     VelmoraIAP_startPayment(itemId.c_str(), passThroughParam.c_str(), showSuccessDialog ? 1 : 0);
 }
 
-void IAPJniWrapper::consumePurchasedItems(std::string purchaseIds) {
+void IAPJniWrapper::consumePurchasedItems(const std::string& purchaseIds) {
     VelmoraIAP_consumePurchasedItems(purchaseIds.c_str());
 }
 
