@@ -40,6 +40,7 @@ public class VelmoraIAP : ModuleRules
     // The shared headers that Public/ includes, directly or in turn.
     static readonly string[] PublicSharedFiles = {
         "AnswerQueue.h",
+        "BasicListenerRegistration.h",
         "ExceptionSupport.h",
         "IAPRecordLists.h",
     };
@@ -47,6 +48,7 @@ public class VelmoraIAP : ModuleRules
     static readonly string[] PrivateSharedFiles = {
         "IAPCInterface.h",
         "IAPRecordFields.h",
+        "VelmoraIAPExport.h",
         "base64.cpp",
         "base64.h",
         "json98.cpp",
