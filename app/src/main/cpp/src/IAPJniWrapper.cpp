@@ -40,9 +40,12 @@ bool handedOnUnparsed(IAPListener* target, IAPCallbackListener::RawAnswer answer
 // Looks the wrapper class and the method up anew on every request: nothing
 // is cached between requests. A class that cannot be found (or no VM yet)
 // ends the request at once; its lookup has already described and cleared the
-// Java error, which a second lookup would only describe again.
+// Java error, which a second lookup would only describe again. An exception
+// the game left pending on its thread is set aside for the request and is
+// pending again, the same object, when it returns.
 template <typename... Args>
 void callWrapper(const char* method, const Args&... args) {
+    const jnicpp11::PendingExceptionGuard gamesException;
     const jnicpp11::JavaClass wrapper = jnicpp11::JavaClass::getClass(wrapperClassPath);
     if (wrapper) {
         wrapper.staticCallVoid(method, args...);

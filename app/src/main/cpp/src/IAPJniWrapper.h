@@ -46,7 +46,9 @@ class IAPJniWrapper {
     // Requests: each calls the wrapper's static method of the same name and
     // returns when it has returned. A missing class or method and a Java
     // exception are described to the system log by the JNI layer; without a
-    // VM the request does nothing. No failure is reported.
+    // VM the request does nothing. No failure is reported. A Java exception
+    // pending on the calling thread is the game's: no JNI call runs under it,
+    // and it is pending again, the same object, when the request returns.
     void setOperationMode(int mode);
     void getProductDetails(const std::string& itemIds);
     void getOwnedList(const std::string& productType);

@@ -2,7 +2,8 @@
 // owning JNI references to classes, objects and object arrays, a scope guard
 // for one local reference (LocalRef), descriptors derived from native types,
 // typed calls and field reads, and the conversion of texts to and from Java
-// Strings. Include this header, not the ones behind
+// Strings, and a guard that sets the caller's pending Java exception aside
+// for the length of a call. Include this header, not the ones behind
 // it: the call templates are defined in jnicpp11/internal/TypedCalls.h.
 //
 // Failures never leave the layer as exceptions: they are reported by null,
@@ -21,5 +22,6 @@
 #include "jnicpp11/JniException.h"
 #include "jnicpp11/LocalRef.h"
 #include "jnicpp11/MethodSignature.h"
+#include "jnicpp11/PendingExceptionGuard.h"
 #include "jnicpp11/TypeSignature.h"
 #include "jnicpp11/internal/TypedCalls.h"
