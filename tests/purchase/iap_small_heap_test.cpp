@@ -51,8 +51,8 @@ const Call calls[] = {
      [] { jnicpp11::JavaClass::getClass("java/lang/StringBuilder").newObject(tooLarge()); }},
     {"layer, static call",
      [] {
-         jnicpp11::JavaClass::getClass("java/lang/System").staticCallVoid("loadLibrary",
-                                                                          tooLarge());
+         jnicpp11::JavaClass::getClass("java/lang/System")
+             .staticCallVoid("loadLibrary", tooLarge());
      }},
 };
 
@@ -77,7 +77,8 @@ TEST(IAPSmallHeapTest, ATextTheVmCannotMakeStopsTheCallWithOneDescriptionAndNoth
     }
     // A text the heap can hold still goes through afterwards.
     IAP::getProductDetails("gems");
-    EXPECT_EQ(velmora_test::takeRequests(), std::vector<std::string>{R"(getProductDetails("gems"))"});
+    EXPECT_EQ(velmora_test::takeRequests(),
+              std::vector<std::string>{R"(getProductDetails("gems"))"});
 }
 
 }  // namespace

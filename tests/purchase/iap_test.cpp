@@ -5,7 +5,9 @@
 
 #include "IAP.h"
 
+#include <android_log_capture.h>
 #include <gtest/gtest.h>
+#include <pthread.h>
 
 #include <functional>
 #include <map>
@@ -248,6 +250,32 @@ TEST_F(IAPTest, AGamesPendingExceptionIsTheSameObjectAfterEveryRequestOnEveryKin
             run(r);
         }
     }
+}
+
+// A game thread whose stack is too small for the VM to attach it.
+TEST_F(IAPTest, ARequestOnAThreadTheVmCannotAttachIsDroppedWithOneLogLine) {
+    const android_log::LogCapture log;
+    pthread_attr_t attributes;
+    ASSERT_EQ(pthread_attr_init(&attributes), 0);
+    ASSERT_EQ(pthread_attr_setstacksize(&attributes, 64 * 1024), 0);
+    pthread_t thread;
+    ASSERT_EQ(pthread_create(
+                  &thread, &attributes,
+                  [](void*) -> void* {
+                      IAP::getProductDetails("small stack");
+                      return nullptr;
+                  },
+                  nullptr),
+              0);
+    ASSERT_EQ(pthread_join(thread, nullptr), 0);
+    pthread_attr_destroy(&attributes);
+
+    EXPECT_EQ(velmora_test::takeRequests(), std::vector<std::string>{});
+    std::size_t said = 0;
+    for (const android_log::LogLine& line : log.lines("JniCpp11")) {
+        said += line.message.find("could not be attached") != std::string::npos;
+    }
+    EXPECT_EQ(said, 1u);
 }
 
 }  // namespace
