@@ -13,6 +13,10 @@ namespace {
 
 const char* const wrapperClassPath = "com/velmora/android/sdk/iap/lib/VelmoraIAPWrapper";
 
+// A request holds at most its class, two texts and what making one text
+// takes at once; the rest is headroom.
+const jint requestLocalCapacity = 16;
+
 // The three list handlers differ only in the record type and the slot.
 template <typename Record>
 void deliverList(IAPListener* target,
@@ -46,6 +50,11 @@ bool handedOnUnparsed(IAPListener* target, IAPCallbackListener::RawAnswer answer
 template <typename... Args>
 void callWrapper(const char* method, const Args&... args) {
     const jnicpp11::PendingExceptionGuard gamesException;
+    // The game's native method may have used its frame's capacity already.
+    const jnicpp11::LocalFrame frame(jnicpp11::Jni::getEnv(), requestLocalCapacity);
+    if (!frame) {
+        return;
+    }
     const jnicpp11::JavaClass wrapper = jnicpp11::JavaClass::getClass(wrapperClassPath);
     if (wrapper) {
         wrapper.staticCallVoid(method, args...);
