@@ -1,16 +1,12 @@
 #include "IAPCallbackListener.h"
 
-#include <new>
+#include "NeverDestroyed.h"
 
 namespace velmora {
 
 IAPCallbackListener* IAPCallbackListener::instance() {
-    // In static storage, not on the heap: the bridge asks for it on every
-    // answer, which must not allocate before a listener is found; and never
-    // destroyed, so that answers late in process exit still find it.
-    alignas(IAPCallbackListener) static unsigned char storage[sizeof(IAPCallbackListener)];
-    static IAPCallbackListener* const theOne = new (storage) IAPCallbackListener();
-    return theOne;
+    static const NeverDestroyed<IAPCallbackListener> theOne;
+    return &theOne.get();
 }
 
 void IAPCallbackListener::setCallbacks(const VelmoraIAPCallbacks* callbacks) {

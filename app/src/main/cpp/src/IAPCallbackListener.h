@@ -10,6 +10,9 @@
 
 namespace velmora {
 
+template <typename T>
+class NeverDestroyed;
+
 // The one listener object through which a C callback table (IAPCInterface.h)
 // sits in the bridge's listener slot. The bridge recognises it and hands it
 // each answer's texts before any parsing, so that the records are built once,
@@ -44,6 +47,7 @@ class IAPCallbackListener final : public IAPListener {
     void onConsumePurchasedItems(int, const std::string&, const std::vector<ConsumeVo>&) override {}
 
   private:
+    friend class NeverDestroyed<IAPCallbackListener>;
     IAPCallbackListener() = default;
 
     void call(VelmoraIAPAnswerCallback VelmoraIAPCallbacks::*callback, int code,

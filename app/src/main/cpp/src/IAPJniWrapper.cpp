@@ -5,6 +5,7 @@
 #include "IAPAnswerRecords.h"
 #include "IAPCallbackListener.h"
 #include "IAPRecords.h"
+#include "NeverDestroyed.h"
 #include "jnicpp11.h"
 
 namespace velmora {
@@ -72,10 +73,8 @@ IAPJniWrapper::IAPJniWrapper() {}
 IAPJniWrapper::~IAPJniWrapper() {}
 
 IAPJniWrapper* IAPJniWrapper::getInstance() {
-    // Initialised exactly once even when a first request and a first answer
-    // race; never deleted, so answers late in process exit still find it.
-    static IAPJniWrapper* const instance = new IAPJniWrapper();
-    return instance;
+    static const NeverDestroyed<IAPJniWrapper> instance;
+    return &instance.get();
 }
 
 void IAPJniWrapper::setListener(IAPListener* newListener) {
@@ -143,7 +142,7 @@ void IAPJniWrapper::startPayment(const std::string& itemId, const std::string& p
     callWrapper("startPayment", itemId, passThroughParam, showSuccessDialog);
 }
 
-void IAPJniWrapper::consumePurchasedItems(std::string purchaseIds) {
+void IAPJniWrapper::consumePurchasedItems(const std::string& purchaseIds) {
     callWrapper("consumePurchasedItems", purchaseIds);
 }
 

@@ -9,6 +9,9 @@
 
 namespace velmora {
 
+template <typename T>
+class NeverDestroyed;
+
 // The one process-wide bridge between the game and the store's Java wrapper
 // class. It holds the listener slot, turns the store's answers into records
 // for the listener, and turns requests into calls of the wrapper's static
@@ -54,9 +57,10 @@ class IAPJniWrapper {
     void getOwnedList(const std::string& productType);
     void startPayment(const std::string& itemId, const std::string& passThroughParam,
                       bool showSuccessDialog);
-    void consumePurchasedItems(std::string purchaseIds);
+    void consumePurchasedItems(const std::string& purchaseIds);
 
   private:
+    friend class NeverDestroyed<IAPJniWrapper>;
     IAPJniWrapper();
     ~IAPJniWrapper();
     IAPJniWrapper(const IAPJniWrapper&) = delete;
