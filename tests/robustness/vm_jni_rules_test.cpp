@@ -59,8 +59,7 @@ jthrowable deliverProducts(JNIEnv* env) {
     const LocalRef<jstring> kind(env, env->NewStringUTF("products"));
     const LocalRef<jstring> text(env, env->NewStringUTF("ok"));
     const LocalRef<jstring> json(env, env->NewStringUTF("[]"));
-    env->CallStaticVoidMethod(probe.get(), deliver, kind.get(), answerCode, text.get(),
-                              json.get());
+    env->CallStaticVoidMethod(probe.get(), deliver, kind.get(), answerCode, text.get(), json.get());
     const jthrowable thrown = env->ExceptionOccurred();
     env->ExceptionClear();
     return thrown;
