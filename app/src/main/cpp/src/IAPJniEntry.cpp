@@ -80,16 +80,15 @@ class BorrowedAnswerChars {
     const char* chars[2];
 };
 
-using AnswerHandler = void (velmora::IAPJniWrapper::*)(int, const std::string&, const std::string&);
-
-void deliver(const char* entryName, AnswerHandler handler, JNIEnv* env, jint code, jstring first,
+// The one path of every answer, keyed by its kind.
+void deliver(const char* entryName, velmora::AnswerKind kind, JNIEnv* env, jint code, jstring first,
              jstring json) {
     try {
         const BorrowedAnswerChars chars(env, first, json);
         velmora::IAPJniWrapper* const bridge = velmora::IAPJniWrapper::getInstance();
         const std::string firstText = chars.text(0);
         const std::string jsonText = chars.text(1);
-        (bridge->*handler)(code, firstText, jsonText);
+        bridge->onAnswer(kind, code, firstText, jsonText);
     } catch (...) {
         logEscapedException(entryName);
     }
@@ -115,26 +114,25 @@ JNIEXPORT jint JNICALL JNI_OnLoad(JavaVM* vm, void* /*reserved*/) {
 
 JNIEXPORT void JNICALL Java_com_velmora_android_sdk_iap_lib_VelmoraIAPWrapper_nativeOnGetProducts(
     JNIEnv* env, jclass /*wrapperClass*/, jint code, jstring text, jstring json) {
-    deliver("nativeOnGetProducts", &velmora::IAPJniWrapper::onGetProducts, env, code, text, json);
+    deliver("nativeOnGetProducts", velmora::AnswerKind::products, env, code, text, json);
 }
 
 JNIEXPORT void JNICALL
 Java_com_velmora_android_sdk_iap_lib_VelmoraIAPWrapper_nativeOnGetOwnedProducts(
     JNIEnv* env, jclass /*wrapperClass*/, jint code, jstring text, jstring json) {
-    deliver("nativeOnGetOwnedProducts", &velmora::IAPJniWrapper::onGetOwnedProducts, env, code,
-            text, json);
+    deliver("nativeOnGetOwnedProducts", velmora::AnswerKind::ownedProducts, env, code, text, json);
 }
 
 JNIEXPORT void JNICALL Java_com_velmora_android_sdk_iap_lib_VelmoraIAPWrapper_nativeOnPayment(
     JNIEnv* env, jclass /*wrapperClass*/, jint code, jstring text, jstring json) {
-    deliver("nativeOnPayment", &velmora::IAPJniWrapper::onPayment, env, code, text, json);
+    deliver("nativeOnPayment", velmora::AnswerKind::payment, env, code, text, json);
 }
 
 JNIEXPORT void JNICALL
 Java_com_velmora_android_sdk_iap_lib_VelmoraIAPWrapper_nativeOnConsumePurchasedItems(
     JNIEnv* env, jclass /*wrapperClass*/, jint code, jstring text, jstring json) {
-    deliver("nativeOnConsumePurchasedItems", &velmora::IAPJniWrapper::onConsumePurchasedItems, env,
-            code, text, json);
+    deliver("nativeOnConsumePurchasedItems", velmora::AnswerKind::consumption, env, code, text,
+            json);
 }
 
 }  // extern "C"

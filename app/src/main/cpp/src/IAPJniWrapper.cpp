@@ -3,7 +3,6 @@
 #include <vector>
 
 #include "IAPAnswerRecords.h"
-#include "IAPCallbackListener.h"
 #include "IAPRecords.h"
 #include "NeverDestroyed.h"
 #include "jnicpp11.h"
@@ -18,29 +17,43 @@ const char* const wrapperClassPath = "com/velmora/android/sdk/iap/lib/VelmoraIAP
 // takes at once; the rest is headroom.
 const jint requestLocalCapacity = 16;
 
-// The three list handlers differ only in the record type and the slot.
+// Builds a list answer's records and calls the listener's operation.
 template <typename Record>
 void deliverList(IAPListener* target,
-                 void (IAPListener::*slot)(int, const std::string&, const std::vector<Record>&),
+                 void (IAPListener::*operation)(int, const std::string&,
+                                                const std::vector<Record>&),
                  int code, const std::string& text, const std::string& json) {
-    if (target == nullptr) {
-        return;
-    }
     const std::vector<Record> records = recordsFromAnswer<Record>(json);
-    (target->*slot)(code, text, records);
+    (target->*operation)(code, text, records);
 }
 
-// The C interface's callbacks take each answer as the store sent it: it is
-// handed on before any parsing, and parsed only by whoever receives it.
-bool handedOnUnparsed(IAPListener* target, IAPCallbackListener::RawAnswer answer, int code,
-                      const std::string& text, const std::string& json) {
-    IAPCallbackListener* const callbacks = IAPCallbackListener::instance();
-    if (target != callbacks) {
-        return false;
+// The sink behind which every C++ listener sits: it parses each answer into
+// the records of its kind.
+class ParsingAdapter final : public AnswerSink {
+  public:
+    void deliver(IAPListener* target, AnswerKind kind, int code, const std::string& text,
+                 const std::string& json) const override {
+        switch (kind) {
+            case AnswerKind::products:
+                deliverList(target, &IAPListener::onGetProducts, code, text, json);
+                return;
+            case AnswerKind::ownedProducts:
+                deliverList(target, &IAPListener::onGetOwnedProducts, code, text, json);
+                return;
+            case AnswerKind::payment: {
+                const PurchaseVo purchase = purchaseFromAnswer(json);
+                target->onPayment(code, text, purchase);
+                return;
+            }
+            case AnswerKind::consumption:
+                deliverList(target, &IAPListener::onConsumePurchasedItems, code, text, json);
+                return;
+        }
     }
-    (callbacks->*answer)(code, text, json);
-    return true;
-}
+};
+
+// Stateless, so one constant serves every listener, on every thread.
+const ParsingAdapter parsingAdapter;
 
 // Looks the wrapper class and the method up anew on every request: nothing
 // is cached between requests. A class that cannot be found (or no VM yet)
@@ -78,7 +91,11 @@ IAPJniWrapper* IAPJniWrapper::getInstance() {
 }
 
 void IAPJniWrapper::setListener(IAPListener* newListener) {
-    listenerSlot.set(newListener);
+    listenerSlot.set(newListener, &parsingAdapter);
+}
+
+void IAPJniWrapper::setAnswerSink(IAPListener* newListener, const AnswerSink* sink) {
+    listenerSlot.set(newListener, sink);
 }
 
 void IAPJniWrapper::removeListener() {
@@ -89,40 +106,29 @@ IAPListener* IAPJniWrapper::getListener() {
     return listenerSlot.get();
 }
 
-void IAPJniWrapper::onGetProducts(int code, const std::string& text, const std::string& json) {
+void IAPJniWrapper::onAnswer(AnswerKind kind, int code, const std::string& text,
+                             const std::string& json) {
     const ListenerSlot::Delivery delivery(listenerSlot);
-    IAPListener* const target = delivery.listener();
-    if (!handedOnUnparsed(target, &IAPCallbackListener::productsAnswer, code, text, json)) {
-        deliverList(target, &IAPListener::onGetProducts, code, text, json);
+    if (delivery.listener() != nullptr && delivery.sink() != nullptr) {
+        delivery.sink()->deliver(delivery.listener(), kind, code, text, json);
     }
+}
+
+void IAPJniWrapper::onGetProducts(int code, const std::string& text, const std::string& json) {
+    onAnswer(AnswerKind::products, code, text, json);
 }
 
 void IAPJniWrapper::onGetOwnedProducts(int code, const std::string& text, const std::string& json) {
-    const ListenerSlot::Delivery delivery(listenerSlot);
-    IAPListener* const target = delivery.listener();
-    if (!handedOnUnparsed(target, &IAPCallbackListener::ownedProductsAnswer, code, text, json)) {
-        deliverList(target, &IAPListener::onGetOwnedProducts, code, text, json);
-    }
+    onAnswer(AnswerKind::ownedProducts, code, text, json);
 }
 
 void IAPJniWrapper::onPayment(int code, const std::string& text, const std::string& json) {
-    const ListenerSlot::Delivery delivery(listenerSlot);
-    IAPListener* const target = delivery.listener();
-    if (target == nullptr ||
-        handedOnUnparsed(target, &IAPCallbackListener::paymentAnswer, code, text, json)) {
-        return;
-    }
-    const PurchaseVo purchase = purchaseFromAnswer(json);
-    target->onPayment(code, text, purchase);
+    onAnswer(AnswerKind::payment, code, text, json);
 }
 
 void IAPJniWrapper::onConsumePurchasedItems(int code, const std::string& text,
                                             const std::string& json) {
-    const ListenerSlot::Delivery delivery(listenerSlot);
-    IAPListener* const target = delivery.listener();
-    if (!handedOnUnparsed(target, &IAPCallbackListener::consumptionAnswer, code, text, json)) {
-        deliverList(target, &IAPListener::onConsumePurchasedItems, code, text, json);
-    }
+    onAnswer(AnswerKind::consumption, code, text, json);
 }
 
 void IAPJniWrapper::setOperationMode(int mode) {

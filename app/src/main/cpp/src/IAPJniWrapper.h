@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "AnswerSink.h"
 #include "IAPListener.h"
 #include "ListenerSlot.h"
 
@@ -37,10 +38,18 @@ class IAPJniWrapper {
     void setListener(IAPListener* listener);
     void removeListener();
     IAPListener* getListener();
+    // As setListener, with the sink that takes the listener's answers in
+    // place of the parsing adapter (the C interface's callback table); a
+    // null listener empties the slot.
+    void setAnswerSink(IAPListener* listener, const AnswerSink* sink);
 
-    // Answer handlers, called by the JNI entry points with the integer, the
-    // first text and the JSON text of an answer. Dropped, unparsed, while no
-    // listener is set; otherwise exactly one listener call, whatever the JSON.
+    // The one answer path, called by the JNI entry points with the kind, the
+    // integer, the first text and the JSON text of an answer. Dropped,
+    // unparsed, while no listener is set; otherwise handed once to the sink
+    // set with the listener: for a C++ listener exactly one listener call,
+    // whatever the JSON.
+    void onAnswer(AnswerKind kind, int code, const std::string& text, const std::string& json);
+    // onAnswer for each kind.
     void onGetProducts(int code, const std::string& text, const std::string& json);
     void onGetOwnedProducts(int code, const std::string& text, const std::string& json);
     void onPayment(int code, const std::string& text, const std::string& json);

@@ -17,8 +17,7 @@ template <typename T>
 class NeverDestroyed {
   public:
     template <typename... Args>
-    explicit NeverDestroyed(Args&&... args)
-        : object(new (storage) T(std::forward<Args>(args)...)) {}
+    explicit NeverDestroyed(Args&&... args) : object(new(storage) T(std::forward<Args>(args)...)) {}
     NeverDestroyed(const NeverDestroyed&) = delete;
     NeverDestroyed& operator=(const NeverDestroyed&) = delete;
 
