@@ -5,13 +5,12 @@
 #include "IAPAnswerRecords.h"
 #include "IAPRecords.h"
 #include "NeverDestroyed.h"
+#include "WrapperContract.h"
 #include "jnicpp11.h"
 
 namespace velmora {
 
 namespace {
-
-const char* const wrapperClassPath = "com/velmora/android/sdk/iap/lib/VelmoraIAPWrapper";
 
 // A request holds at most its class, two texts and what making one text
 // takes at once; the rest is headroom.
@@ -61,24 +60,30 @@ const ParsingAdapter parsingAdapter;
 // Java error, which a second lookup would only describe again. An exception
 // the game left pending on its thread is set aside for the request and is
 // pending again, the same object, when it returns.
-template <typename... Args>
-void callWrapper(const char* method, const Args&... args) {
+template <typename T>
+struct Exactly {
+    using type = T;
+};
+
+template <typename... Params>
+void callWrapper(const wrapper::Request<Params...>& request,
+                 const typename Exactly<Params>::type&... args) {
     const jnicpp11::PendingExceptionGuard gamesException;
     // The game's native method may have used its frame's capacity already.
     const jnicpp11::LocalFrame frame(jnicpp11::Jni::getEnv(), requestLocalCapacity);
     if (!frame) {
         return;
     }
-    const jnicpp11::JavaClass wrapper = jnicpp11::JavaClass::getClass(wrapperClassPath);
-    if (wrapper) {
-        wrapper.staticCallVoid(method, args...);
+    const jnicpp11::JavaClass wrapperClass = jnicpp11::JavaClass::getClass(wrapper::classPath.text);
+    if (wrapperClass) {
+        wrapperClass.staticCallVoid(request.name, args...);
     }
 }
 
 }  // namespace
 
 void IAPJniWrapper::onLibraryLoaded(JNIEnv* env) {
-    jnicpp11::AppClassLoader::rememberLoaderOf(env, wrapperClassPath);
+    jnicpp11::AppClassLoader::rememberLoaderOf(env, wrapper::classPath.text);
 }
 
 IAPJniWrapper::IAPJniWrapper() {}
@@ -132,24 +137,24 @@ void IAPJniWrapper::onConsumePurchasedItems(int code, const std::string& text,
 }
 
 void IAPJniWrapper::setOperationMode(int mode) {
-    callWrapper("setOperationMode", mode);
+    callWrapper(wrapper::setOperationMode, mode);
 }
 
 void IAPJniWrapper::getProductDetails(const std::string& itemIds) {
-    callWrapper("getProductDetails", itemIds);
+    callWrapper(wrapper::getProductDetails, itemIds);
 }
 
 void IAPJniWrapper::getOwnedList(const std::string& productType) {
-    callWrapper("getOwnedList", productType);
+    callWrapper(wrapper::getOwnedList, productType);
 }
 
 void IAPJniWrapper::startPayment(const std::string& itemId, const std::string& passThroughParam,
                                  bool showSuccessDialog) {
-    callWrapper("startPayment", itemId, passThroughParam, showSuccessDialog);
+    callWrapper(wrapper::startPayment, itemId, passThroughParam, showSuccessDialog);
 }
 
 void IAPJniWrapper::consumePurchasedItems(const std::string& purchaseIds) {
-    callWrapper("consumePurchasedItems", purchaseIds);
+    callWrapper(wrapper::consumePurchasedItems, purchaseIds);
 }
 
 }  // namespace velmora
