@@ -18,10 +18,10 @@
 // X(method, kind) for each native answer method: static native void
 // method(int code, String text, String json), delivering answers of
 // velmora::AnswerKind::kind.
-#define VELMORA_WRAPPER_ANSWERS(X)            \
-    X(nativeOnGetProducts, products)          \
+#define VELMORA_WRAPPER_ANSWERS(X)             \
+    X(nativeOnGetProducts, products)           \
     X(nativeOnGetOwnedProducts, ownedProducts) \
-    X(nativeOnPayment, payment)               \
+    X(nativeOnPayment, payment)                \
     X(nativeOnConsumePurchasedItems, consumption)
 
 // The exported name of the entry point of the wrapper's native `method`.
