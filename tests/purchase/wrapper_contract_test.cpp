@@ -61,8 +61,8 @@ std::string utf8Of(JNIEnv* env, jstring string) {
 // array; fails the test on a Java exception.
 jobject reflect(const char* method, const char* descriptor, const std::string& argument) {
     JNIEnv* const env = velmora_test::mainEnv();
-    const LocalRef<jclass> cls(env,
-                               velmora_test::findAppClass(env, "com/velmora/test/ContractReflection"));
+    const LocalRef<jclass> cls(
+        env, velmora_test::findAppClass(env, "com/velmora/test/ContractReflection"));
     EXPECT_TRUE(cls);
     const jmethodID id = env->GetStaticMethodID(cls.get(), method, descriptor);
     EXPECT_NE(id, nullptr);
@@ -80,12 +80,12 @@ jobject reflect(const char* method, const char* descriptor, const std::string& a
 std::set<std::string> methodsOf(const std::string& className) {
     JNIEnv* const env = velmora_test::mainEnv();
     const LocalRef<jobjectArray> lines(
-        env, static_cast<jobjectArray>(reflect("methodsOf", "(Ljava/lang/String;)[Ljava/lang/String;",
-                                               className)));
+        env, static_cast<jobjectArray>(
+                 reflect("methodsOf", "(Ljava/lang/String;)[Ljava/lang/String;", className)));
     std::set<std::string> out;
     for (jsize i = 0; lines && i < env->GetArrayLength(lines.get()); ++i) {
-        const LocalRef<jstring> line(env,
-                                     static_cast<jstring>(env->GetObjectArrayElement(lines.get(), i)));
+        const LocalRef<jstring> line(
+            env, static_cast<jstring>(env->GetObjectArrayElement(lines.get(), i)));
         out.insert(utf8Of(env, line.get()));
     }
     return out;

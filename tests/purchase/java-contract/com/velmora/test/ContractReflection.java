@@ -12,8 +12,7 @@ public final class ContractReflection {
 
     /** Every method the class declares, one line each. */
     public static String[] methodsOf(String className) throws ClassNotFoundException {
-        Class<?> cls =
-            Class.forName(className, false, ContractReflection.class.getClassLoader());
+        Class<?> cls = Class.forName(className, false, ContractReflection.class.getClassLoader());
         Method[] methods = cls.getDeclaredMethods();
         String[] lines = new String[methods.length];
         for (int i = 0; i < methods.length; ++i) {
