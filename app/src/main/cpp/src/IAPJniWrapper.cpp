@@ -54,17 +54,18 @@ class ParsingAdapter final : public AnswerSink {
 // Stateless, so one constant serves every listener, on every thread.
 const ParsingAdapter parsingAdapter;
 
+// The arguments take the request's own parameter types, not deduced ones.
+template <typename T>
+struct Exactly {
+    using type = T;
+};
+
 // Looks the wrapper class and the method up anew on every request: nothing
 // is cached between requests. A class that cannot be found (or no VM yet)
 // ends the request at once; its lookup has already described and cleared the
 // Java error, which a second lookup would only describe again. An exception
 // the game left pending on its thread is set aside for the request and is
 // pending again, the same object, when it returns.
-template <typename T>
-struct Exactly {
-    using type = T;
-};
-
 template <typename... Params>
 void callWrapper(const wrapper::Request<Params...>& request,
                  const typename Exactly<Params>::type&... args) {
