@@ -1,8 +1,9 @@
 // The wrapper's contract as the library holds it (WrapperContract.h), against
-// the wrapper's real forms: the sandbox store's wrapper class, read by
-// reflection in the VM without initialising it, and the keep rules of the
-// engine plug-in's packaging file, whose types the VM resolves. A method
-// renamed, retyped or dropped on either side fails here.
+// the wrapper's real forms: the sandbox store's wrapper class and the tests'
+// plain double, each read by reflection from its jar in the VM without
+// initialising it, and the keep rules of the engine plug-in's packaging file,
+// whose types the VM resolves. A method renamed, retyped or dropped on any
+// side fails here.
 
 #include "WrapperContract.h"
 
@@ -77,11 +78,11 @@ jobject reflect(const char* method, const char* descriptor, const std::string& a
     return result;
 }
 
-std::set<std::string> methodsOf(const std::string& className) {
+std::set<std::string> methodsOf(const std::string& jar, const std::string& className) {
     JNIEnv* const env = velmora_test::mainEnv();
     const LocalRef<jobjectArray> lines(
-        env, static_cast<jobjectArray>(
-                 reflect("methodsOf", "(Ljava/lang/String;)[Ljava/lang/String;", className)));
+        env, static_cast<jobjectArray>(reflect(
+                 "methodsOf", "(Ljava/lang/String;)[Ljava/lang/String;", jar + "!" + className)));
     std::set<std::string> out;
     for (jsize i = 0; lines && i < env->GetArrayLength(lines.get()); ++i) {
         const LocalRef<jstring> line(
@@ -128,10 +129,17 @@ KeepRule keepRuleIn(const std::string& file) {
     return rule;
 }
 
-TEST(WrapperContractTest, TheSandboxWrapperHasEveryRequestAndAnswerOfTheContract) {
-    const std::set<std::string> declared = methodsOf(dotted(velmora::wrapper::classPath.text));
-    for (const std::string& method : contractMethods()) {
-        EXPECT_EQ(declared.count(method), 1u) << method << " missing from the sandbox's wrapper";
+TEST(WrapperContractTest, TheSandboxWrapperAndThePlainDoubleHaveEveryRequestAndAnswer) {
+    const std::pair<const char*, const char*> wrappers[] = {
+        {"the sandbox store's wrapper", VELMORA_SANDBOX_STORE_JAR},
+        {"the tests' plain double", VELMORA_PLAIN_DOUBLE_JAR},
+    };
+    for (const auto& [wrapper, jar] : wrappers) {
+        const std::set<std::string> declared =
+            methodsOf(jar, dotted(velmora::wrapper::classPath.text));
+        for (const std::string& method : contractMethods()) {
+            EXPECT_EQ(declared.count(method), 1u) << method << " missing from " << wrapper;
+        }
     }
 }
 

@@ -1,7 +1,10 @@
 package com.velmora.test;
 
+import java.io.File;
 import java.lang.reflect.Method;
 import java.lang.reflect.Modifier;
+import java.net.URL;
+import java.net.URLClassLoader;
 
 /**
  * Reads a class's methods by reflection, without initialising the class, in
@@ -10,10 +13,19 @@ import java.lang.reflect.Modifier;
 public final class ContractReflection {
     private ContractReflection() {}
 
-    /** Every method the class declares, one line each. */
-    public static String[] methodsOf(String className) throws ClassNotFoundException {
-        Class<?> cls = Class.forName(className, false, ContractReflection.class.getClassLoader());
-        Method[] methods = cls.getDeclaredMethods();
+    /**
+     * Every method the class declares, one line each, the class read from
+     * "jar!className" in a class loader of its own.
+     */
+    public static String[] methodsOf(String jarAndClass) throws Exception {
+        int bang = jarAndClass.indexOf('!');
+        URL jar = new File(jarAndClass.substring(0, bang)).toURI().toURL();
+        Method[] methods;
+        // Open while the methods' types are resolved.
+        try (URLClassLoader loader = new URLClassLoader(new URL[] {jar}, null)) {
+            methods =
+                Class.forName(jarAndClass.substring(bang + 1), false, loader).getDeclaredMethods();
+        }
         String[] lines = new String[methods.length];
         for (int i = 0; i < methods.length; ++i) {
             Method m = methods[i];
