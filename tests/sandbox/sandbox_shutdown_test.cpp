@@ -116,6 +116,12 @@ TEST(SandboxShutdownTest, TheVmShutsDownWithinASecondWhileWorkersThatMadeRequest
     while (workers.started.load() < 6) {
         std::this_thread::sleep_for(5ms);
     }
+    // The store's thread delivers the answers due (150 ms) and lingers for
+    // 500 ms before it ends, and the destruction waits for it, workers or not.
+    // Past that, what remains is the VM's own shutdown, which waits about
+    // 300 ms for threads in native code (the idle workers among them) and
+    // must not wait for the workers to end.
+    std::this_thread::sleep_for(1s);
 
     // Should the destruction wait for the workers, they are let go after a
     // while, so that the test ends and reports the time it took.
@@ -134,7 +140,6 @@ TEST(SandboxShutdownTest, TheVmShutsDownWithinASecondWhileWorkersThatMadeRequest
     destroyed.store(true);
     watchdog.join();
 
-    // The store's thread still delivers the answers due (150 ms) first.
     EXPECT_LT(took, 1000) << "milliseconds to destroy the VM";
     // Their next requests find no VM and do nothing.
     EXPECT_TRUE(workers.endWithin(5s));
