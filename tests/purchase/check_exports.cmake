@@ -55,6 +55,9 @@ set(designed_cpp_owners
     jnicpp11::env_util::getMethodId
     jnicpp11::env_util::getFieldId
     jnicpp11::makeArg
+    jnicpp11::makeArgUnless
+    jnicpp11::PendingExceptionGuard
+    jnicpp11::LocalFrame
     jnicpp11::toJString
     jnicpp11::fromJString
     base64_encode

@@ -5,7 +5,9 @@
 
 #include "IAP.h"
 
+#include <android_log_capture.h>
 #include <gtest/gtest.h>
+#include <pthread.h>
 
 #include <functional>
 #include <map>
@@ -14,7 +16,10 @@
 #include <thread>
 #include <vector>
 
+#include "IAPCInterface.h"
+#include "IAPJniWrapper.h"
 #include "java_probe.h"
+#include "support/java_calls.h"
 #include "support/jvm_test_environment.h"
 #include "support/recording_listener.h"
 
@@ -167,6 +172,110 @@ TEST_F(IAPTest, ThreadTheGameAttachesAndDetachesItselfHasEveryRequestArrive) {
                                         R"(getProductDetails("detached by the game"))",
                                         R"(getProductDetails("attached again"))"}));
     EXPECT_EQ(velmora_test::liveThreadCount(), liveBefore);
+}
+
+// Each request kind through each way in: the facade, the bridge and the C
+// interface.
+const Request everyWayIn[] = {
+    {"facade mode", [] { IAP::setOperationMode(2); }, "setOperationMode(2)"},
+    {"facade products", [] { IAP::getProductDetails("gems"); }, R"(getProductDetails("gems"))"},
+    {"facade owned", [] { IAP::getOwnedList("item"); }, R"(getOwnedList("item"))"},
+    {"facade payment", [] { IAP::startPayment("gems", "p", true); },
+     R"(startPayment("gems","p",true))"},
+    {"facade consume", [] { IAP::consumePurchasedItems("SBX-1"); },
+     R"(consumePurchasedItems("SBX-1"))"},
+    {"bridge mode", [] { velmora::IAPJniWrapper::getInstance()->setOperationMode(3); },
+     "setOperationMode(3)"},
+    {"bridge products", [] { velmora::IAPJniWrapper::getInstance()->getProductDetails("b"); },
+     R"(getProductDetails("b"))"},
+    {"bridge owned", [] { velmora::IAPJniWrapper::getInstance()->getOwnedList("all"); },
+     R"(getOwnedList("all"))"},
+    {"bridge payment", [] { velmora::IAPJniWrapper::getInstance()->startPayment("b", "q", false); },
+     R"(startPayment("b","q",false))"},
+    {"bridge consume", [] { velmora::IAPJniWrapper::getInstance()->consumePurchasedItems("B"); },
+     R"(consumePurchasedItems("B"))"},
+    {"C mode", [] { VelmoraIAP_setOperationMode(4); }, "setOperationMode(4)"},
+    {"C products", [] { VelmoraIAP_getProductDetails("c"); }, R"(getProductDetails("c"))"},
+    {"C owned", [] { VelmoraIAP_getOwnedList("sub"); }, R"(getOwnedList("sub"))"},
+    {"C payment", [] { VelmoraIAP_startPayment("c", "r", 1); }, R"(startPayment("c","r",true))"},
+    {"C consume", [] { VelmoraIAP_consumePurchasedItems("C-1"); },
+     R"(consumePurchasedItems("C-1"))"},
+};
+
+// Throws the game's own exception on this thread, makes the request, and
+// checks that the request arrived and that the very same exception is still
+// pending, undescribed; then clears it, as the game would.
+void requestWithTheGamesExceptionPending(JNIEnv* env, const Request& r) {
+    const jnicpp11::LocalRef<jclass> errorClass(env,
+                                                env->FindClass("java/lang/IllegalStateException"));
+    ASSERT_TRUE(errorClass);
+    const std::string described = velmora_test::captureErr([&] {
+        ASSERT_EQ(env->ThrowNew(errorClass.get(), "the game's own"), 0);
+        const jnicpp11::LocalRef<jthrowable> thrown(env, env->ExceptionOccurred());
+        r.make();
+        const bool stillPending = env->ExceptionCheck();
+        const jnicpp11::LocalRef<jthrowable> found(env, env->ExceptionOccurred());
+        env->ExceptionClear();
+        EXPECT_TRUE(stillPending) << "the game's exception was cleared";
+        EXPECT_TRUE(env->IsSameObject(found.get(), thrown.get()));
+    });
+    EXPECT_EQ(described.find("the game's own"), std::string::npos) << described;
+    EXPECT_EQ(velmora_test::takeRequests(), std::vector<std::string>{r.arrived});
+}
+
+TEST_F(IAPTest, AGamesPendingExceptionIsTheSameObjectAfterEveryRequestOnEveryKindOfThread) {
+    const std::pair<const char*, std::function<void(const Request&)>> threads[] = {
+        {"the game's main thread",
+         [](const Request& r) { requestWithTheGamesExceptionPending(velmora_test::env(), r); }},
+        {"a native thread the game attached",
+         [](const Request& r) {
+             std::thread([&r] {
+                 JavaVM* const vm = velmora_test::jvm();
+                 JNIEnv* own = nullptr;
+                 ASSERT_EQ(vm->AttachCurrentThread(reinterpret_cast<void**>(&own), nullptr),
+                           JNI_OK);
+                 requestWithTheGamesExceptionPending(own, r);
+                 ASSERT_EQ(vm->DetachCurrentThread(), JNI_OK);
+             }).join();
+         }},
+        {"a Java thread in a native call",
+         [](const Request& r) {
+             EXPECT_TRUE(velmora_test::runOnJavaThread(
+                 [&r](JNIEnv* env) { requestWithTheGamesExceptionPending(env, r); }));
+         }},
+    };
+    for (const auto& [thread, run] : threads) {
+        for (const Request& r : everyWayIn) {
+            SCOPED_TRACE(std::string(r.name) + " on " + thread);
+            run(r);
+        }
+    }
+}
+
+// A game thread whose stack is too small for the VM to attach it.
+TEST_F(IAPTest, ARequestOnAThreadTheVmCannotAttachIsDroppedWithOneLogLine) {
+    const android_log::LogCapture log;
+    pthread_attr_t attributes;
+    ASSERT_EQ(pthread_attr_init(&attributes), 0);
+    ASSERT_EQ(pthread_attr_setstacksize(&attributes, 64 * 1024), 0);
+    pthread_t thread;
+    ASSERT_EQ(pthread_create(
+                  &thread, &attributes,
+                  [](void*) -> void* {
+                      IAP::getProductDetails("small stack");
+                      return nullptr;
+                  },
+                  nullptr),
+              0);
+    ASSERT_EQ(pthread_join(thread, nullptr), 0);
+    pthread_attr_destroy(&attributes);
+
+    EXPECT_EQ(velmora_test::takeRequests(), std::vector<std::string>{});
+    std::size_t said = 0;
+    for (const android_log::LogLine& line : log.lines("JniCpp11")) {
+        said += line.message.find("could not be attached") != std::string::npos;
+    }
+    EXPECT_EQ(said, 1u);
 }
 
 }  // namespace

@@ -48,7 +48,7 @@ int VelmoraIAP_setCallbacks(const VelmoraIAPCallbacks* callbacks) {
         // The table first: from the moment the slot holds the listener, its
         // answers go to this table.
         listener->setCallbacks(callbacks);
-        bridge()->setListener(listener);
+        bridge()->setAnswerSink(listener, listener);
         return 1;
     } catch (...) {
         return 0;

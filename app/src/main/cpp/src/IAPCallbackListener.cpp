@@ -1,16 +1,12 @@
 #include "IAPCallbackListener.h"
 
-#include <new>
+#include "NeverDestroyed.h"
 
 namespace velmora {
 
 IAPCallbackListener* IAPCallbackListener::instance() {
-    // In static storage, not on the heap: the bridge asks for it on every
-    // answer, which must not allocate before a listener is found; and never
-    // destroyed, so that answers late in process exit still find it.
-    alignas(IAPCallbackListener) static unsigned char storage[sizeof(IAPCallbackListener)];
-    static IAPCallbackListener* const theOne = new (storage) IAPCallbackListener();
-    return theOne;
+    static const NeverDestroyed<IAPCallbackListener> theOne;
+    return &theOne.get();
 }
 
 void IAPCallbackListener::setCallbacks(const VelmoraIAPCallbacks* callbacks) {
@@ -30,33 +26,28 @@ bool IAPCallbackListener::getCallbacks(VelmoraIAPCallbacks& callbacks) const {
     return true;
 }
 
-void IAPCallbackListener::call(VelmoraIAPAnswerCallback VelmoraIAPCallbacks::*callback, int code,
-                               const std::string& text, const std::string& json) const {
+void IAPCallbackListener::deliver(IAPListener* /*listener*/, AnswerKind kind, int code,
+                                  const std::string& text, const std::string& json) const {
+    VelmoraIAPAnswerCallback VelmoraIAPCallbacks::*callback = nullptr;
+    switch (kind) {
+        case AnswerKind::products:
+            callback = &VelmoraIAPCallbacks::onGetProducts;
+            break;
+        case AnswerKind::ownedProducts:
+            callback = &VelmoraIAPCallbacks::onGetOwnedProducts;
+            break;
+        case AnswerKind::payment:
+            callback = &VelmoraIAPCallbacks::onPayment;
+            break;
+        case AnswerKind::consumption:
+            callback = &VelmoraIAPCallbacks::onConsumePurchasedItems;
+            break;
+    }
     const std::shared_ptr<const VelmoraIAPCallbacks> current = std::atomic_load(&table);
-    if (current && (*current).*callback != nullptr) {
+    if (callback != nullptr && current && (*current).*callback != nullptr) {
         ((*current).*callback)(current->context, code, text.c_str(), text.size(), json.c_str(),
                                json.size());
     }
-}
-
-void IAPCallbackListener::productsAnswer(int code, const std::string& text,
-                                         const std::string& json) const {
-    call(&VelmoraIAPCallbacks::onGetProducts, code, text, json);
-}
-
-void IAPCallbackListener::ownedProductsAnswer(int code, const std::string& text,
-                                              const std::string& json) const {
-    call(&VelmoraIAPCallbacks::onGetOwnedProducts, code, text, json);
-}
-
-void IAPCallbackListener::paymentAnswer(int code, const std::string& text,
-                                        const std::string& json) const {
-    call(&VelmoraIAPCallbacks::onPayment, code, text, json);
-}
-
-void IAPCallbackListener::consumptionAnswer(int code, const std::string& text,
-                                            const std::string& json) const {
-    call(&VelmoraIAPCallbacks::onConsumePurchasedItems, code, text, json);
 }
 
 }  // namespace velmora

@@ -1,6 +1,7 @@
 // The library's JNI exports: the load hook and the four static native methods
-// through which the store's Java wrapper delivers its answers. The VM binds
-// the entry points by their names; nothing registers them.
+// through which the store's Java wrapper delivers its answers (listed in
+// WrapperContract.h). The VM binds the entry points by their names; nothing
+// registers them.
 
 #include <android/log.h>
 #include <jni.h>
@@ -11,6 +12,7 @@
 
 #include "IAPJniWrapper.h"
 #include "ModifiedUtf8.h"
+#include "WrapperContract.h"
 #include "jnicpp11.h"
 
 namespace {
@@ -80,16 +82,15 @@ class BorrowedAnswerChars {
     const char* chars[2];
 };
 
-using AnswerHandler = void (velmora::IAPJniWrapper::*)(int, const std::string&, const std::string&);
-
-void deliver(const char* entryName, AnswerHandler handler, JNIEnv* env, jint code, jstring first,
+// The one path of every answer, keyed by its kind.
+void deliver(const char* entryName, velmora::AnswerKind kind, JNIEnv* env, jint code, jstring first,
              jstring json) {
     try {
         const BorrowedAnswerChars chars(env, first, json);
         velmora::IAPJniWrapper* const bridge = velmora::IAPJniWrapper::getInstance();
         const std::string firstText = chars.text(0);
         const std::string jsonText = chars.text(1);
-        (bridge->*handler)(code, firstText, jsonText);
+        bridge->onAnswer(kind, code, firstText, jsonText);
     } catch (...) {
         logEscapedException(entryName);
     }
@@ -113,28 +114,14 @@ JNIEXPORT jint JNICALL JNI_OnLoad(JavaVM* vm, void* /*reserved*/) {
     return JNI_VERSION_1_4;
 }
 
-JNIEXPORT void JNICALL Java_com_velmora_android_sdk_iap_lib_VelmoraIAPWrapper_nativeOnGetProducts(
-    JNIEnv* env, jclass /*wrapperClass*/, jint code, jstring text, jstring json) {
-    deliver("nativeOnGetProducts", &velmora::IAPJniWrapper::onGetProducts, env, code, text, json);
-}
-
-JNIEXPORT void JNICALL
-Java_com_velmora_android_sdk_iap_lib_VelmoraIAPWrapper_nativeOnGetOwnedProducts(
-    JNIEnv* env, jclass /*wrapperClass*/, jint code, jstring text, jstring json) {
-    deliver("nativeOnGetOwnedProducts", &velmora::IAPJniWrapper::onGetOwnedProducts, env, code,
-            text, json);
-}
-
-JNIEXPORT void JNICALL Java_com_velmora_android_sdk_iap_lib_VelmoraIAPWrapper_nativeOnPayment(
-    JNIEnv* env, jclass /*wrapperClass*/, jint code, jstring text, jstring json) {
-    deliver("nativeOnPayment", &velmora::IAPJniWrapper::onPayment, env, code, text, json);
-}
-
-JNIEXPORT void JNICALL
-Java_com_velmora_android_sdk_iap_lib_VelmoraIAPWrapper_nativeOnConsumePurchasedItems(
-    JNIEnv* env, jclass /*wrapperClass*/, jint code, jstring text, jstring json) {
-    deliver("nativeOnConsumePurchasedItems", &velmora::IAPJniWrapper::onConsumePurchasedItems, env,
-            code, text, json);
-}
+// One entry point per native answer method of the wrapper, each bound by
+// the VM through its exported name.
+#define VELMORA_ANSWER_ENTRY_POINT(method, kind)                                        \
+    JNIEXPORT void JNICALL VELMORA_WRAPPER_ENTRY_NAME(method)(                          \
+        JNIEnv * env, jclass /*wrapperClass*/, jint code, jstring text, jstring json) { \
+        deliver(#method, velmora::AnswerKind::kind, env, code, text, json);             \
+    }
+VELMORA_WRAPPER_ANSWERS(VELMORA_ANSWER_ENTRY_POINT)
+#undef VELMORA_ANSWER_ENTRY_POINT
 
 }  // extern "C"

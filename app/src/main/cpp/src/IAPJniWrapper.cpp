@@ -3,56 +3,88 @@
 #include <vector>
 
 #include "IAPAnswerRecords.h"
-#include "IAPCallbackListener.h"
 #include "IAPRecords.h"
+#include "NeverDestroyed.h"
+#include "WrapperContract.h"
 #include "jnicpp11.h"
 
 namespace velmora {
 
 namespace {
 
-const char* const wrapperClassPath = "com/velmora/android/sdk/iap/lib/VelmoraIAPWrapper";
+// A request holds at most its class, two texts and what making one text
+// takes at once; the rest is headroom.
+const jint requestLocalCapacity = 16;
 
-// The three list handlers differ only in the record type and the slot.
+// Builds a list answer's records and calls the listener's operation.
 template <typename Record>
 void deliverList(IAPListener* target,
-                 void (IAPListener::*slot)(int, const std::string&, const std::vector<Record>&),
+                 void (IAPListener::*operation)(int, const std::string&,
+                                                const std::vector<Record>&),
                  int code, const std::string& text, const std::string& json) {
-    if (target == nullptr) {
-        return;
-    }
     const std::vector<Record> records = recordsFromAnswer<Record>(json);
-    (target->*slot)(code, text, records);
+    (target->*operation)(code, text, records);
 }
 
-// The C interface's callbacks take each answer as the store sent it: it is
-// handed on before any parsing, and parsed only by whoever receives it.
-bool handedOnUnparsed(IAPListener* target, IAPCallbackListener::RawAnswer answer, int code,
-                      const std::string& text, const std::string& json) {
-    IAPCallbackListener* const callbacks = IAPCallbackListener::instance();
-    if (target != callbacks) {
-        return false;
+// The sink behind which every C++ listener sits: it parses each answer into
+// the records of its kind.
+class ParsingAdapter final : public AnswerSink {
+  public:
+    void deliver(IAPListener* target, AnswerKind kind, int code, const std::string& text,
+                 const std::string& json) const override {
+        switch (kind) {
+            case AnswerKind::products:
+                deliverList(target, &IAPListener::onGetProducts, code, text, json);
+                return;
+            case AnswerKind::ownedProducts:
+                deliverList(target, &IAPListener::onGetOwnedProducts, code, text, json);
+                return;
+            case AnswerKind::payment: {
+                const PurchaseVo purchase = purchaseFromAnswer(json);
+                target->onPayment(code, text, purchase);
+                return;
+            }
+            case AnswerKind::consumption:
+                deliverList(target, &IAPListener::onConsumePurchasedItems, code, text, json);
+                return;
+        }
     }
-    (callbacks->*answer)(code, text, json);
-    return true;
-}
+};
+
+// Stateless, so one constant serves every listener, on every thread.
+const ParsingAdapter parsingAdapter;
+
+// The arguments take the request's own parameter types, not deduced ones.
+template <typename T>
+struct Exactly {
+    using type = T;
+};
 
 // Looks the wrapper class and the method up anew on every request: nothing
 // is cached between requests. A class that cannot be found (or no VM yet)
 // ends the request at once; its lookup has already described and cleared the
-// Java error, which a second lookup would only describe again.
-template <typename... Args>
-void callWrapper(const char* method, const Args&... args) {
-    const jnicpp11::JavaClass wrapper = jnicpp11::JavaClass::getClass(wrapperClassPath);
-    if (wrapper) {
-        wrapper.staticCallVoid(method, args...);
+// Java error, which a second lookup would only describe again. An exception
+// the game left pending on its thread is set aside for the request and is
+// pending again, the same object, when it returns.
+template <typename... Params>
+void callWrapper(const wrapper::Request<Params...>& request,
+                 const typename Exactly<Params>::type&... args) {
+    const jnicpp11::PendingExceptionGuard gamesException;
+    // The game's native method may have used its frame's capacity already.
+    const jnicpp11::LocalFrame frame(jnicpp11::Jni::getEnv(), requestLocalCapacity);
+    if (!frame) {
+        return;
+    }
+    const jnicpp11::JavaClass wrapperClass = jnicpp11::JavaClass::getClass(wrapper::classPath.text);
+    if (wrapperClass) {
+        wrapperClass.staticCallVoid(request.name, args...);
     }
 }
 
 }  // namespace
 
 void IAPJniWrapper::onLibraryLoaded(JNIEnv* env) {
-    jnicpp11::AppClassLoader::rememberLoaderOf(env, wrapperClassPath);
+    jnicpp11::AppClassLoader::rememberLoaderOf(env, wrapper::classPath.text);
 }
 
 IAPJniWrapper::IAPJniWrapper() {}
@@ -60,14 +92,16 @@ IAPJniWrapper::IAPJniWrapper() {}
 IAPJniWrapper::~IAPJniWrapper() {}
 
 IAPJniWrapper* IAPJniWrapper::getInstance() {
-    // Initialised exactly once even when a first request and a first answer
-    // race; never deleted, so answers late in process exit still find it.
-    static IAPJniWrapper* const instance = new IAPJniWrapper();
-    return instance;
+    static const NeverDestroyed<IAPJniWrapper> instance;
+    return &instance.get();
 }
 
 void IAPJniWrapper::setListener(IAPListener* newListener) {
-    listenerSlot.set(newListener);
+    listenerSlot.set(newListener, &parsingAdapter);
+}
+
+void IAPJniWrapper::setAnswerSink(IAPListener* newListener, const AnswerSink* sink) {
+    listenerSlot.set(newListener, sink);
 }
 
 void IAPJniWrapper::removeListener() {
@@ -78,61 +112,50 @@ IAPListener* IAPJniWrapper::getListener() {
     return listenerSlot.get();
 }
 
-void IAPJniWrapper::onGetProducts(int code, const std::string& text, const std::string& json) {
+void IAPJniWrapper::onAnswer(AnswerKind kind, int code, const std::string& text,
+                             const std::string& json) {
     const ListenerSlot::Delivery delivery(listenerSlot);
-    IAPListener* const target = delivery.listener();
-    if (!handedOnUnparsed(target, &IAPCallbackListener::productsAnswer, code, text, json)) {
-        deliverList(target, &IAPListener::onGetProducts, code, text, json);
+    if (delivery.listener() != nullptr && delivery.sink() != nullptr) {
+        delivery.sink()->deliver(delivery.listener(), kind, code, text, json);
     }
+}
+
+void IAPJniWrapper::onGetProducts(int code, const std::string& text, const std::string& json) {
+    onAnswer(AnswerKind::products, code, text, json);
 }
 
 void IAPJniWrapper::onGetOwnedProducts(int code, const std::string& text, const std::string& json) {
-    const ListenerSlot::Delivery delivery(listenerSlot);
-    IAPListener* const target = delivery.listener();
-    if (!handedOnUnparsed(target, &IAPCallbackListener::ownedProductsAnswer, code, text, json)) {
-        deliverList(target, &IAPListener::onGetOwnedProducts, code, text, json);
-    }
+    onAnswer(AnswerKind::ownedProducts, code, text, json);
 }
 
 void IAPJniWrapper::onPayment(int code, const std::string& text, const std::string& json) {
-    const ListenerSlot::Delivery delivery(listenerSlot);
-    IAPListener* const target = delivery.listener();
-    if (target == nullptr ||
-        handedOnUnparsed(target, &IAPCallbackListener::paymentAnswer, code, text, json)) {
-        return;
-    }
-    const PurchaseVo purchase = purchaseFromAnswer(json);
-    target->onPayment(code, text, purchase);
+    onAnswer(AnswerKind::payment, code, text, json);
 }
 
 void IAPJniWrapper::onConsumePurchasedItems(int code, const std::string& text,
                                             const std::string& json) {
-    const ListenerSlot::Delivery delivery(listenerSlot);
-    IAPListener* const target = delivery.listener();
-    if (!handedOnUnparsed(target, &IAPCallbackListener::consumptionAnswer, code, text, json)) {
-        deliverList(target, &IAPListener::onConsumePurchasedItems, code, text, json);
-    }
+    onAnswer(AnswerKind::consumption, code, text, json);
 }
 
 void IAPJniWrapper::setOperationMode(int mode) {
-    callWrapper("setOperationMode", mode);
+    callWrapper(wrapper::setOperationMode, mode);
 }
 
 void IAPJniWrapper::getProductDetails(const std::string& itemIds) {
-    callWrapper("getProductDetails", itemIds);
+    callWrapper(wrapper::getProductDetails, itemIds);
 }
 
 void IAPJniWrapper::getOwnedList(const std::string& productType) {
-    callWrapper("getOwnedList", productType);
+    callWrapper(wrapper::getOwnedList, productType);
 }
 
 void IAPJniWrapper::startPayment(const std::string& itemId, const std::string& passThroughParam,
                                  bool showSuccessDialog) {
-    callWrapper("startPayment", itemId, passThroughParam, showSuccessDialog);
+    callWrapper(wrapper::startPayment, itemId, passThroughParam, showSuccessDialog);
 }
 
-void IAPJniWrapper::consumePurchasedItems(std::string purchaseIds) {
-    callWrapper("consumePurchasedItems", purchaseIds);
+void IAPJniWrapper::consumePurchasedItems(const std::string& purchaseIds) {
+    callWrapper(wrapper::consumePurchasedItems, purchaseIds);
 }
 
 }  // namespace velmora

@@ -4,11 +4,15 @@
 
 #include <string>
 
+#include "AnswerSink.h"
 #include "IAPListener.h"
 #include "ListenerSlot.h"
 #include "VelmoraIAPExport.h"
 
 namespace velmora {
+
+template <typename T>
+class NeverDestroyed;
 
 // The one process-wide bridge between the game and the store's Java wrapper
 // class. It holds the listener slot, turns the store's answers into records
@@ -35,10 +39,18 @@ class VELMORA_IAP_API IAPJniWrapper {
     void setListener(IAPListener* listener);
     void removeListener();
     IAPListener* getListener();
+    // As setListener, with the sink that takes the listener's answers in
+    // place of the parsing adapter (the C interface's callback table); a
+    // null listener empties the slot.
+    void setAnswerSink(IAPListener* listener, const AnswerSink* sink);
 
-    // Answer handlers, called by the JNI entry points with the integer, the
-    // first text and the JSON text of an answer. Dropped, unparsed, while no
-    // listener is set; otherwise exactly one listener call, whatever the JSON.
+    // The one answer path, called by the JNI entry points with the kind, the
+    // integer, the first text and the JSON text of an answer. Dropped,
+    // unparsed, while no listener is set; otherwise handed once to the sink
+    // set with the listener: for a C++ listener exactly one listener call,
+    // whatever the JSON.
+    void onAnswer(AnswerKind kind, int code, const std::string& text, const std::string& json);
+    // onAnswer for each kind.
     void onGetProducts(int code, const std::string& text, const std::string& json);
     void onGetOwnedProducts(int code, const std::string& text, const std::string& json);
     void onPayment(int code, const std::string& text, const std::string& json);
@@ -47,15 +59,18 @@ class VELMORA_IAP_API IAPJniWrapper {
     // Requests: each calls the wrapper's static method of the same name and
     // returns when it has returned. A missing class or method and a Java
     // exception are described to the system log by the JNI layer; without a
-    // VM the request does nothing. No failure is reported.
+    // VM the request does nothing. No failure is reported. A Java exception
+    // pending on the calling thread is the game's: no JNI call runs under it,
+    // and it is pending again, the same object, when the request returns.
     void setOperationMode(int mode);
     void getProductDetails(const std::string& itemIds);
     void getOwnedList(const std::string& productType);
     void startPayment(const std::string& itemId, const std::string& passThroughParam,
                       bool showSuccessDialog);
-    void consumePurchasedItems(std::string purchaseIds);
+    void consumePurchasedItems(const std::string& purchaseIds);
 
   private:
+    friend class NeverDestroyed<IAPJniWrapper>;
     IAPJniWrapper();
     ~IAPJniWrapper();
     IAPJniWrapper(const IAPJniWrapper&) = delete;

@@ -5,6 +5,7 @@ namespace velmora {
 ListenerSlot::Delivery::Delivery(ListenerSlot& listenerSlot)
     : slot(listenerSlot),
       target(nullptr),
+      targetSink(nullptr),
       generation(0),
       waitingInSet(false),
       previous(nullptr),
@@ -16,6 +17,7 @@ ListenerSlot::Delivery::Delivery(ListenerSlot& listenerSlot)
     if (target == nullptr) {
         return;
     }
+    targetSink = slot.currentSink;
     generation = slot.generation;
     thread = std::this_thread::get_id();
     next = slot.deliveries;
@@ -43,7 +45,8 @@ ListenerSlot::Delivery::~Delivery() {
     }
 }
 
-ListenerSlot::ListenerSlot() : current(nullptr), generation(0), deliveries(nullptr), waiters(0) {}
+ListenerSlot::ListenerSlot()
+    : current(nullptr), currentSink(nullptr), generation(0), deliveries(nullptr), waiters(0) {}
 
 IAPListener* ListenerSlot::get() const {
     return current.load(std::memory_order_acquire);
@@ -55,9 +58,10 @@ bool ListenerSlot::mustWaitFor(const Delivery& delivery, unsigned long replaced,
            !(callerDelivers && delivery.waitingInSet);
 }
 
-void ListenerSlot::set(IAPListener* listener) {
+void ListenerSlot::set(IAPListener* listener, const AnswerSink* sink) {
     std::unique_lock<std::mutex> lock(mutex);
     current.store(listener, std::memory_order_release);
+    currentSink = listener == nullptr ? nullptr : sink;
     // Deliveries of this generation or older may hold a replaced listener;
     // later ones read the new one.
     const unsigned long replaced = generation++;

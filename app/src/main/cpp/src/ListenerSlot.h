@@ -5,12 +5,15 @@
 #include <mutex>
 #include <thread>
 
+#include "AnswerSink.h"
 #include "IAPListener.h"
 
 namespace velmora {
 
 // The bridge's one listener slot, and what makes replacing or removing the
-// listener safe while answers are in delivery on Java threads.
+// listener safe while answers are in delivery on Java threads. The slot holds
+// the listener together with the answer sink that delivers to it (see
+// AnswerSink); both are read and replaced as one.
 //
 // An answer is delivered inside a Delivery, which reads the listener once and
 // stays registered until the listener call has returned. set() stores the new
@@ -38,12 +41,15 @@ class ListenerSlot {
 
         // The listener read for this answer; null when none was set.
         IAPListener* listener() const { return target; }
+        // The sink set with that listener; null when none was.
+        const AnswerSink* sink() const { return targetSink; }
 
       private:
         friend class ListenerSlot;
 
         ListenerSlot& slot;
         IAPListener* target;
+        const AnswerSink* targetSink;
         // The following are guarded by the slot's mutex.
         unsigned long generation;  // the slot's generation when the listener was read
         std::thread::id thread;
@@ -59,12 +65,13 @@ class ListenerSlot {
     IAPListener* get() const;
     // Null empties the slot. Returns when no Delivery that may hold an older
     // listener is running, apart from those named above.
-    void set(IAPListener* listener);
+    void set(IAPListener* listener, const AnswerSink* sink = nullptr);
 
   private:
     bool mustWaitFor(const Delivery& delivery, unsigned long replaced, bool callerDelivers) const;
 
     std::atomic<IAPListener*> current;
+    const AnswerSink* currentSink;  // guarded by mutex
     mutable std::mutex mutex;
     std::condition_variable deliveryEnded;
     unsigned long generation;  // guarded by mutex; one more at every set()

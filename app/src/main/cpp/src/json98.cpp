@@ -6,17 +6,16 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <new>
+
+#include "NeverDestroyed.h"
 
 namespace json98 {
 
-// Never destroyed: answers delivered during process exit still read it. Built
-// in static storage rather than on the heap, so that a module unloaded and
-// loaded again (the engine's) leaves no allocation behind each time.
+// Never destroyed: answers delivered during process exit still read it.
 namespace {
-alignas(Json) unsigned char nulJsonStorage[sizeof(Json)];
+const velmora::NeverDestroyed<Json> nulJson;
 }  // namespace
-const Json& Json::nul_json = *new (nulJsonStorage) Json();
+const Json& Json::nul_json = nulJson.get();
 
 namespace {
 

@@ -4,8 +4,17 @@
 
 namespace jnicpp11 {
 
-JavaObject makeArg(const std::string& text) {
-    return toJString(text);
+TextArg makeArg(const std::string& text) {
+    return TextArg(toJString(text));
+}
+
+TextArg makeArgUnless(bool& notMade, const std::string& text) {
+    if (notMade) {
+        return TextArg(JavaObject(nullptr));
+    }
+    TextArg holder = makeArg(text);
+    notMade = !holder;
+    return holder;
 }
 
 }  // namespace jnicpp11

@@ -12,6 +12,15 @@
 
 namespace jnicpp11 {
 
+// The holder of a text argument: the new Java String, or null when the VM
+// could not make it (out of memory, a failed conversion). A call whose text
+// was not made is not made either: Java would get a null the caller never
+// passed.
+class TextArg : public JavaObject {
+  public:
+    explicit TextArg(const JavaObject& string) : JavaObject(string) {}
+};
+
 // makeArg gives a holder that lives until the JNI call has returned:
 // a std::string becomes a new Java String, anything else stays as it is.
 template <typename T>
@@ -19,7 +28,17 @@ T makeArg(const T& value) {
     return value;
 }
 
-VELMORA_IAP_API JavaObject makeArg(const std::string& text);
+VELMORA_IAP_API TextArg makeArg(const std::string& text);
+
+// makeArg, unless an earlier text of the same call was not made (notMade
+// set): then a text is not even tried, so that one failure is described
+// once. Sets notMade when this text is not made.
+template <typename T>
+T makeArgUnless(bool& /*notMade*/, const T& value) {
+    return makeArg(value);
+}
+
+VELMORA_IAP_API TextArg makeArgUnless(bool& notMade, const std::string& text);
 
 // adaptArg gives the value passed to the JNI function: a handle's jobject,
 // a long widened to the Java long, anything else unchanged.

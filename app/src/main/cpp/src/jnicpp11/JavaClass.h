@@ -54,7 +54,8 @@ class VELMORA_IAP_API JavaClass {
     // Calls the static void method `name`, its descriptor derived from the
     // argument types; std::string arguments go as new Java Strings. A pending
     // Java exception is printed and cleared; failures are logged, nothing is
-    // thrown.
+    // thrown. A text the VM cannot make into a String (out of memory) stops
+    // the call before Java sees it, as do the other typed calls.
     template <typename... Args>
     void staticCallVoid(const std::string& name, Args... args) const;
 

@@ -54,7 +54,9 @@ class VELMORA_IAP_API JavaObject {
     // Calls the instance method `name`; resultPrototype only selects the
     // result type and descriptor (an empty string for a std::string result,
     // JavaObject::null(path) for a handle). A pending Java exception is
-    // printed and cleared; on failure the zero value of R is returned.
+    // printed and cleared; on failure the zero value of R is returned, also
+    // when a std::string argument cannot be made into a Java String: the
+    // method is then not called.
     template <typename R, typename... Args>
     R call(const std::string& name, const R& resultPrototype, Args... args) const;
 

@@ -3,6 +3,7 @@
 #include <pthread.h>
 
 #include <mutex>
+#include <string>
 
 #include "jnicpp11/JniException.h"
 #include "jnicpp11/internal/Portability.h"
@@ -80,7 +81,13 @@ JNIEnv* Jni::getEnv() {
         return nullptr;
     }
     JNIEnv* env = nullptr;
-    if (internal::attachCurrentThread(vm, &env) < 0 || !env) {
+    const jint attached = internal::attachCurrentThreadAsDaemon(vm, &env);
+    if (attached != JNI_OK || !env) {
+        // A thread with too small a stack, or a VM that is gone: what the
+        // thread asked for is dropped, and said so.
+        JniException("The thread could not be attached to the Java VM (status " +
+                     std::to_string(attached) + "); the call is not made.")
+            .log();
         return nullptr;
     }
     pthread_setspecific(attachedKey, attachedByUs);

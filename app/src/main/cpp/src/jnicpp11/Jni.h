@@ -11,11 +11,18 @@ namespace jnicpp11 {
 
 // Process-wide access to the Java VM. setJvm is called from JNI_OnLoad; any
 // thread may call getEnv at any time, also while setJvm runs: it then finds
-// either no VM or the VM with everything it needs. A thread that has no
-// environment when it asks is attached here and detached when it exits; a
-// thread attached by someone else (the VM, the game) is used as it is, never
-// detached here, and may be detached and re-attached by its owner between
-// calls.
+// either no VM or the VM with everything it needs.
+//
+// Thread rules:
+//   - A thread that has no environment when it asks is attached here, as a
+//     daemon thread, and detached when it exits. Being a daemon, it never
+//     holds up DestroyJavaVM (a desktop host's shutdown), idle or not; once
+//     the VM is gone its calls find no environment and do nothing.
+//   - A thread attached by someone else (the VM, the game) is used as it is,
+//     never detached here, and may be detached and re-attached by its owner
+//     between calls.
+//   - A thread the VM refuses to attach (too small a stack, a VM that has
+//     been destroyed) gets no environment; each refusal is logged once.
 class VELMORA_IAP_API Jni {
   public:
     // The VM slot itself; it orders its reads and writes.
@@ -27,7 +34,7 @@ class VELMORA_IAP_API Jni {
     static void setJvm(JavaVM* vm);
     // The calling thread's current environment, from the VM on each call;
     // attaches the thread when it has none. Null when none can be had (no VM,
-    // or the VM refused).
+    // or the VM refused, which is logged).
     static JNIEnv* getEnv();
     // The calling thread's current environment when the thread is attached,
     // null otherwise; never attaches. For releasing references: a thread is

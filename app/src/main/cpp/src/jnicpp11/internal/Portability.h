@@ -9,8 +9,9 @@ namespace jnicpp11 {
 namespace internal {
 
 // Android's jni.h declares AttachCurrentThread(JNIEnv**, void*), OpenJDK's
-// AttachCurrentThread(void**, void*). Overloading on the member's type picks
-// whichever the header at hand declares.
+// AttachCurrentThread(void**, void*), and the same for the daemon form.
+// Overloading on the member's type picks whichever the header at hand
+// declares.
 inline jint attachCurrentThread(JavaVM* vm, JNIEnv** env, jint (JavaVM::*attach)(void**, void*)) {
     void* attached = nullptr;
     const jint status = (vm->*attach)(&attached, nullptr);
@@ -22,8 +23,11 @@ inline jint attachCurrentThread(JavaVM* vm, JNIEnv** env, jint (JavaVM::*attach)
     return (vm->*attach)(env, nullptr);
 }
 
-inline jint attachCurrentThread(JavaVM* vm, JNIEnv** env) {
-    return attachCurrentThread(vm, env, &JavaVM::AttachCurrentThread);
+// As a daemon thread: DestroyJavaVM waits for every non-daemon thread, so a
+// game's worker that once made a request would hold the VM's shutdown up for
+// as long as it lives.
+inline jint attachCurrentThreadAsDaemon(JavaVM* vm, JNIEnv** env) {
+    return attachCurrentThread(vm, env, &JavaVM::AttachCurrentThreadAsDaemon);
 }
 
 // A Java long is 64 bits; a native long is 32 bits on 32-bit Android. A long

@@ -141,15 +141,25 @@ struct ResultFamily<void> {
 };
 
 // Makes one holder per argument, first to last (a braced list fixes the
-// order), runs call with them, and destroys them before returning.
+// order), runs call with them, and destroys them before returning. When a
+// text cannot be made, call does not run: the failure (its Java error already
+// described and cleared by the conversion) is logged once, naming the member
+// `name`, and the zero value of R is returned.
 template <typename Call, typename Tuple, size_t... I>
 decltype(auto) applyHolders(Call& call, const Tuple& holders, std::index_sequence<I...>) {
     return call(std::get<I>(holders)...);
 }
 
-template <typename Call, typename... Args>
-decltype(auto) withHolders(Call call, const Args&... args) {
-    const std::tuple<decltype(makeArg(args))...> holders{makeArg(args)...};
+template <typename R, typename Call, typename... Args>
+R withHolders(const std::string& name, Call call, const Args&... args) {
+    bool textNotMade = false;
+    const std::tuple<decltype(makeArg(args))...> holders{makeArgUnless(textNotMade, args)...};
+    if (textNotMade) {
+        JniException("A text for `" + name +
+                     "` could not be made into a Java String; the call is not made.")
+            .log();
+        return ResultFamily<R>::zero();
+    }
     return applyHolders(call, holders, std::index_sequence_for<Args...>());
 }
 
@@ -205,8 +215,8 @@ void JavaClass::staticCallVoid(const std::string& name, Args... args) const {
     if (!id) {
         return;
     }
-    internal::withHolders([&](const auto&... holders) { _staticCall<void>(env, id, holders...); },
-                          args...);
+    internal::withHolders<void>(
+        name, [&](const auto&... holders) { _staticCall<void>(env, id, holders...); }, args...);
     JniException::checkException(env);
 }
 
@@ -221,8 +231,9 @@ JavaObject JavaClass::newObject(Args... args) const {
     if (!id) {
         return JavaObject(nullptr);
     }
-    JavaObject result = internal::withHolders(
-        [&](const auto&... holders) { return _newObject(env, id, adaptArg(holders)...); }, args...);
+    JavaObject result = internal::withHolders<JavaObject>(
+        "<init>", [&](const auto&... holders) { return _newObject(env, id, adaptArg(holders)...); },
+        args...);
     JniException::checkException(env);
     return result;
 }
@@ -281,8 +292,8 @@ R JavaObject::call(const std::string& name, const R& resultPrototype, Args... ar
     if (!id) {
         return internal::ResultFamily<R>::zero();
     }
-    R result = internal::withHolders(
-        [&](const auto&... holders) { return _call<R>(env, id, holders...); }, args...);
+    R result = internal::withHolders<R>(
+        name, [&](const auto&... holders) { return _call<R>(env, id, holders...); }, args...);
     JniException::checkException(env);
     return result;
 }

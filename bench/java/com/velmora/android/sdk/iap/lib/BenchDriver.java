@@ -23,6 +23,6 @@ public final class BenchDriver {
     }
 
     public static long requests() {
-        return VelmoraIAPWrapper.requests;
+        return VelmoraIAPWrapper.requests.get();
     }
 }

@@ -7,7 +7,8 @@ import java.util.List;
 /**
  * The tests' handle on the wrapper double: what arrived, on which thread, what
  * to throw, and answers to deliver from the calling thread or from threads of
- * its own. Touching this class loads the native library through the double.
+ * its own. Touching this class loads the native library through the double
+ * and makes the probe the double's observer of every request.
  */
 public final class WrapperProbe {
     private static final class Request {
@@ -22,6 +23,10 @@ public final class WrapperProbe {
 
     private static final List<Request> requests = new ArrayList<>();
     private static volatile String throwingMethod = "";
+
+    static {
+        VelmoraIAPWrapper.observer = WrapperProbe::arrived;
+    }
 
     private WrapperProbe() {}
 
