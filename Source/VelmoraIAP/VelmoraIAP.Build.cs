@@ -48,6 +48,7 @@ public class VelmoraIAP : ModuleRules
     static readonly string[] PrivateSharedFiles = {
         "IAPCInterface.h",
         "IAPRecordFields.h",
+        "NeverDestroyed.h",
         "VelmoraIAPExport.h",
         "base64.cpp",
         "base64.h",
