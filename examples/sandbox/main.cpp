@@ -2,8 +2,8 @@
 // sandbox store (whose Java wrapper loads libVelmoraIAP) and shops once
 // through velmora::IAP, printing every record it receives.
 //
-//   sandbox_game [--scenario NAME] [--script STEPS] [--check-jni]
-//                [--class-path JAR] [--library-path DIR]
+//   sandbox_game [--scenario NAME] [--script STEPS] [--state FILE]
+//                [--quiet-log] [--check-jni] [--class-path JAR] [--library-path DIR]
 //   sandbox_game --help
 
 #include <cstdio>
@@ -19,8 +19,8 @@ namespace {
 
 void printUsage(std::FILE* out, const char* program) {
     std::fprintf(out,
-                 "usage: %s [--scenario NAME] [--script STEPS] [--check-jni]\n"
-                 "          [--class-path JAR] [--library-path DIR]\n"
+                 "usage: %s [--scenario NAME] [--script STEPS] [--state FILE]\n"
+                 "          [--quiet-log] [--check-jni] [--class-path JAR] [--library-path DIR]\n"
                  "       %s --help\n"
                  "\n"
                  "  --scenario NAME     what the sandbox store does with every payment:\n",
@@ -32,6 +32,8 @@ void printUsage(std::FILE* out, const char* program) {
     std::fprintf(out,
                  "  --script STEPS      outcomes of the coming requests, in order, e.g.\n"
                  "                      getProductDetails:malformed,startPayment:late\n"
+                 "  --state FILE        the sandbox store remembers its purchases in FILE\n"
+                 "  --quiet-log         no library log lines on stderr\n"
                  "  --check-jni         run the VM with -Xcheck:jni\n"
                  "  --class-path JAR    the sandbox store's jar (default: this build's)\n"
                  "  --library-path DIR  where libVelmoraIAP is (default: this build's)\n");
@@ -51,8 +53,8 @@ int main(int argc, char** argv) {
     velmora::sandbox::SandboxVm::Options options;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        const bool takesValue = arg == "--scenario" || arg == "--script" || arg == "--class-path" ||
-                                arg == "--library-path";
+        const bool takesValue = arg == "--scenario" || arg == "--script" || arg == "--state" ||
+                                arg == "--class-path" || arg == "--library-path";
         if (takesValue && i + 1 >= argc) {
             return usageError(program, arg + " needs a value");
         }
@@ -66,6 +68,10 @@ int main(int argc, char** argv) {
             }
         } else if (arg == "--script") {
             options.script = argv[++i];
+        } else if (arg == "--state") {
+            options.stateFile = argv[++i];
+        } else if (arg == "--quiet-log") {
+            options.quietLog = true;
         } else if (arg == "--class-path") {
             options.storeJar = argv[++i];
         } else if (arg == "--library-path") {
