@@ -30,7 +30,7 @@ step("install" ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix} --conf
 # every header they include is there. A header only the library's own
 # sources use (ModifiedUtf8.h, IAPCallbackListener.h, ...) fails the first check.
 set(include_root ${prefix}/include/velmora)
-set(entry_headers IAP.h IAPQueuedListener.h IAPCInterface.h IAPJniWrapper.h json98.h base64.h
+set(entry_headers IAP.h IAPQueuedListener.h IAPReconciliation.h IAPCInterface.h IAPJniWrapper.h json98.h base64.h
     jnicpp11.h VelmoraIAPVersion.h VelmoraSandbox.h)
 file(GLOB_RECURSE installed_headers RELATIVE ${include_root} ${include_root}/*.h)
 if(NOT installed_headers)
