@@ -164,11 +164,10 @@ void SandboxGame::apply(const velmora::ReconciliationPlan& plan, const std::stri
         if (settings.plantedFault != "save-without-id") {
             saved.grantedPurchases.insert(grant.purchaseId);
         }
-        transcript.line(source == "payment" ? "granted " + grant.itemId + " for purchase " +
-                                                  grant.purchaseId
-                                            : "recovered " + grant.itemId +
-                                                  " from the owned list: purchase " +
-                                                  grant.purchaseId);
+        transcript.line(source == "payment"
+                            ? "granted " + grant.itemId + " for purchase " + grant.purchaseId
+                            : "recovered " + grant.itemId + " from the owned list: purchase " +
+                                  grant.purchaseId);
     }
     for (const std::string& id : plan.forget) {
         saved.grantedPurchases.erase(id);

@@ -34,27 +34,29 @@ void printUsage(std::FILE* out, const char* program) {
         std::fprintf(out, "                        %-10s %s\n", scenario.name,
                      scenario.description);
     }
-    std::fprintf(out,
-                 "  --script STEPS      outcomes of the coming requests, in order, e.g.\n"
-                 "                      getProductDetails:malformed,startPayment:late\n"
-                 "  --state FILE        the sandbox store remembers its purchases in FILE\n"
-                 "  --save FILE         the game keeps its items and granted purchase ids in FILE\n"
-                 "  --buy ITEM          what to buy (default: the first consumable listed)\n"
-                 "  --patience-ms N     how long to wait for an answer (default 2000)\n"
-                 "  --vm-option OPTION  a further VM option, e.g. -Dvelmora.sandbox.answerDelayMs=5\n"
-                 "  --quiet-log         no library log lines on stderr\n"
-                 "  --check-jni         run the VM with -Xcheck:jni\n"
-                 "  --class-path JAR    the sandbox store's jar (default: this build's)\n"
-                 "  --library-path DIR  where libVelmoraIAP is (default: this build's)\n"
-                 "for the crash soak only:\n"
-                 "  --crash-at STEP[:N] SIGKILL itself the Nth time (default 1) it reaches STEP:\n"
-                 "                     ");
+    std::fprintf(
+        out,
+        "  --script STEPS      outcomes of the coming requests, in order, e.g.\n"
+        "                      getProductDetails:malformed,startPayment:late\n"
+        "  --state FILE        the sandbox store remembers its purchases in FILE\n"
+        "  --save FILE         the game keeps its items and granted purchase ids in FILE\n"
+        "  --buy ITEM          what to buy (default: the first consumable listed)\n"
+        "  --patience-ms N     how long to wait for an answer (default 2000)\n"
+        "  --vm-option OPTION  a further VM option, e.g. -Dvelmora.sandbox.answerDelayMs=5\n"
+        "  --quiet-log         no library log lines on stderr\n"
+        "  --check-jni         run the VM with -Xcheck:jni\n"
+        "  --class-path JAR    the sandbox store's jar (default: this build's)\n"
+        "  --library-path DIR  where libVelmoraIAP is (default: this build's)\n"
+        "for the crash soak only:\n"
+        "  --crash-at STEP[:N] SIGKILL itself the Nth time (default 1) it reaches STEP:\n"
+        "                     ");
     for (const std::string& step : sandbox::SandboxGame::crashSteps()) {
         std::fprintf(out, " %s", step.c_str());
     }
-    std::fprintf(out,
-                 "\n"
-                 "  --planted-fault NAME break the protocol: consume-before-save, save-without-id\n");
+    std::fprintf(
+        out,
+        "\n"
+        "  --planted-fault NAME break the protocol: consume-before-save, save-without-id\n");
 }
 
 int usageError(const char* program, const std::string& problem) {

@@ -280,8 +280,7 @@ TEST(SandboxStoreTest, AnswersUnknownIdsAndModesAsAStoreWould) {
         int code;
         std::size_t records;
     } cases[] = {
-        {"known and unknown ids", [] { velmora::IAP::getProductDetails("gems_100,bogus"); }, 0,
-         1},
+        {"known and unknown ids", [] { velmora::IAP::getProductDetails("gems_100,bogus"); }, 0, 1},
         {"only unknown ids", [] { velmora::IAP::getProductDetails("bogus,nothing"); }, -1002, 0},
         {"an unknown item", [] { velmora::IAP::startPayment("bogus", "", true); }, -1002, 1},
         {"an unknown mode",

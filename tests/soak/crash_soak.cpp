@@ -208,11 +208,10 @@ struct Lane {
 };
 
 std::vector<std::string> baseArgs(const Config& config, const Lane& lane) {
-    std::vector<std::string> args = {"--quiet-log",   "--state",
-                                     lane.state(),    "--save",
-                                     lane.save(),     "--patience-ms",
-                                     "300",           "--vm-option",
-                                     "-Dvelmora.sandbox.answerDelayMs=5"};
+    std::vector<std::string> args = {
+        "--quiet-log", "--state",     lane.state(),
+        "--save",      lane.save(),   "--patience-ms",
+        "300",         "--vm-option", "-Dvelmora.sandbox.answerDelayMs=5"};
     if (!config.plantedFault.empty()) {
         args.push_back("--planted-fault");
         args.push_back(config.plantedFault);

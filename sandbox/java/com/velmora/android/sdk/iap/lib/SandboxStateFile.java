@@ -40,7 +40,7 @@ final class SandboxStateFile {
         final long serial;
         final String itemId;
         final long purchaseDate;
-        final String passThroughParam;  // as the store keeps it, in Base64
+        final String passThroughParam; // as the store keeps it, in Base64
 
         OwnedLine(long serial, String itemId, long purchaseDate, String passThroughParam) {
             this.serial = serial;
@@ -106,8 +106,7 @@ final class SandboxStateFile {
                     snapshot.owned.add(new OwnedLine(Long.parseLong(f[1]), f[2],
                         Long.parseLong(f[3]), f[4].equals("-") ? "" : f[4]));
                 } else if (f[0].equals("paid") && f.length == 4) {
-                    snapshot.paid.add(
-                        new PaidLine(Long.parseLong(f[1]), f[2], f[3].equals("1")));
+                    snapshot.paid.add(new PaidLine(Long.parseLong(f[1]), f[2], f[3].equals("1")));
                 } else {
                     throw damaged("unknown line '" + line + "'");
                 }
@@ -177,7 +176,7 @@ final class SandboxStateFile {
     }
 
     private IllegalStateException damaged(String why) {
-        return new IllegalStateException(
-            "the sandbox state file " + path + " is damaged (" + why + "); delete it to start afresh");
+        return new IllegalStateException("the sandbox state file " + path + " is damaged (" + why
+            + "); delete it to start afresh");
     }
 }

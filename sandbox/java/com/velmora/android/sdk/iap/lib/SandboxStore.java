@@ -117,7 +117,7 @@ final class SandboxStore {
     private final Map<String, Item> catalogue = new LinkedHashMap<>();
     private final List<Purchase> owned = new ArrayList<>();
     private final List<SandboxStateFile.PaidLine> paid = new ArrayList<>();
-    private final SandboxStateFile stateFile;  // null: nothing is remembered
+    private final SandboxStateFile stateFile; // null: nothing is remembered
     private final ScheduledThreadPoolExecutor answers;
     private final long answerDelayMs;
     private final long lateDelayMs;
@@ -143,7 +143,8 @@ final class SandboxStore {
             "Double rewards every day", "subscription", false, "MONTH", "1", "7"));
         this.stateFile =
             stateFile == null || stateFile.isEmpty() ? null : new SandboxStateFile(stateFile);
-        SandboxStateFile.Snapshot remembered = this.stateFile == null ? null : this.stateFile.load();
+        SandboxStateFile.Snapshot remembered =
+            this.stateFile == null ? null : this.stateFile.load();
         if (remembered != null) {
             restore(remembered);
         } else {
