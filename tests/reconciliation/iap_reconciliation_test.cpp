@@ -243,7 +243,7 @@ TEST(RunAnswersTest, KeepsOnlyUsablePaymentsAndSuccessfulConsumptions) {
     };
     run.consumption(0, {consume("SBX-1", "0"), consume("SBX-2", "1"), consume("", "0")});
     run.consumption(-1, {consume("SBX-3", "0")});
-    EXPECT_EQ(run.consumed, (std::set<std::string>{"SBX-1"}));
+    EXPECT_EQ(run.consumed.all(), (std::vector<std::string>{"SBX-1"}));
 }
 
 TEST(PurchaseIdSetTest, ReadsBackWhatItWrites) {
@@ -267,7 +267,7 @@ TEST(PurchaseIdSetTest, RefusesTextItDidNotWrite) {
         SCOPED_TRACE(text);
         PurchaseIdSet set = ids({"kept"});
         EXPECT_FALSE(PurchaseIdSet::parse(text, set));
-        EXPECT_EQ(set.all(), (std::set<std::string>{"kept"})) << "left unchanged";
+        EXPECT_EQ(set.all(), (std::vector<std::string>{"kept"})) << "left unchanged";
     }
 }
 

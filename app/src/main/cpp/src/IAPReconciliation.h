@@ -15,74 +15,53 @@
 // on its next start, and consumes it; one killed before 1 finds it owned and
 // not granted, and grants it. No step grants twice.
 
-#include <set>
 #include <string>
-#include <vector>
 
+#include "IAPReconciliationCore.h"
 #include "IAPRecords.h"
 
 namespace velmora {
 
-// The purchase ids a game has granted, for its save data. Ids are the
-// store's texts; one holding a line break cannot be kept.
-class PurchaseIdSet {
-  public:
-    bool contains(const std::string& purchaseId) const;
-    // False when it was there already, or is empty or holds a line break.
-    bool insert(const std::string& purchaseId);
-    bool erase(const std::string& purchaseId);
-    std::size_t size() const { return ids.size(); }
-    bool empty() const { return ids.empty(); }
-    const std::set<std::string>& all() const { return ids; }
-
-    // One id per line, in order, each line ending with '\n'.
-    std::string serialize() const;
-    // Reads serialize()'s text; false, leaving `into` unchanged, for any
-    // other text (an empty line, a missing last line break).
-    static bool parse(const std::string& text, PurchaseIdSet& into);
-
-  private:
-    std::set<std::string> ids;
+namespace reconciliation {
+template <>
+struct TextForm<std::string> {
+    using Char = char;
+    static const std::string& key(const std::string& text) { return text; }
+    static const std::string& text(const std::string& key) { return key; }
 };
+}  // namespace reconciliation
 
-// The answers of the game's current run that reconciliation needs. Kept in
-// memory only: a payment answer never comes again after a restart (the owned
-// list shows the purchase instead).
-struct RunAnswers {
-    // A payment answer; only a success with a purchase and an item counts.
-    void payment(int code, const PurchaseVo& purchase);
-    // A consumption answer; each record with status "0" was consumed.
-    void consumption(int code, const std::vector<ConsumeVo>& results);
+// The purchase ids a game has granted, for its save data: contains, insert
+// (false when there already, empty or holding a line break), erase, size,
+// all() in order; serialize() writes one id per line, each ending with '\n',
+// and parse(text, into) reads it back (false, `into` unchanged, for any
+// other text).
+using PurchaseIdSet = reconciliation::BasicPurchaseIdSet<std::string>;
 
-    std::vector<PurchaseVo> payments;
-    std::set<std::string> consumed;
-};
+// The answers of the game's current run that reconciliation needs, kept in
+// memory only (a payment answer never comes again after a restart; the owned
+// list shows the purchase instead): payment(code, purchase) keeps a success
+// with a purchase and an item, consumption(code, results) the ids whose
+// status is "0".
+using RunAnswers = reconciliation::BasicRunAnswers<std::string, PurchaseVo, ConsumeVo>;
 
-// One purchase to grant, from a payment answer or from the owned list.
-struct Grant {
-    std::string purchaseId;
-    std::string itemId;
-    bool consumable;
-    std::string passThroughParam;
-};
-
-struct ReconciliationPlan {
-    // Not granted yet: grant each once, and record its id in the same save.
-    std::vector<Grant> grant;
-    // Granted consumables the store still holds: consume them after that save.
-    std::vector<std::string> consume;
-    // Granted ids the owned list no longer holds and this run never paid:
-    // the save may drop them.
-    std::vector<std::string> forget;
-};
+// One purchase to grant (purchaseId, itemId, consumable, passThroughParam),
+// and the plan: grant (record each id in the same save), consume (after that
+// save), forget (ids the save may drop).
+using Grant = reconciliation::BasicGrant<std::string>;
+using ReconciliationPlan = reconciliation::BasicPlan<std::string>;
 
 // With only this run's answers (no owned list yet): what they paid for.
-ReconciliationPlan reconcile(const PurchaseIdSet& granted, const RunAnswers& run);
+inline ReconciliationPlan reconcile(const PurchaseIdSet& granted, const RunAnswers& run) {
+    return reconciliation::reconcile(granted, run);
+}
 
 // With an owned list answered in full (getOwnedList("all") with code 0):
 // also what was paid for but never answered, or answered to a run that was
 // killed before it saved. Pass no list that failed or was asked for one type.
-ReconciliationPlan reconcile(const std::vector<OwnedProductVo>& ownedList,
-                             const PurchaseIdSet& granted, const RunAnswers& run);
+inline ReconciliationPlan reconcile(const std::vector<OwnedProductVo>& ownedList,
+                                    const PurchaseIdSet& granted, const RunAnswers& run) {
+    return reconciliation::reconcile(ownedList, granted, run);
+}
 
 }  // namespace velmora
