@@ -14,9 +14,10 @@ namespace {
 using json98::Json;
 
 Json item(const char* purchaseId, const char* itemId, bool consumable) {
-    return Json(std::map<std::string, Json>{{"mPurchaseId", std::string(purchaseId)},
-                                            {"mItemId", std::string(itemId)},
-                                            {"mConsumableYN", std::string(consumable ? "Y" : "N")}});
+    return Json(
+        std::map<std::string, Json>{{"mPurchaseId", std::string(purchaseId)},
+                                    {"mItemId", std::string(itemId)},
+                                    {"mConsumableYN", std::string(consumable ? "Y" : "N")}});
 }
 
 using Text = std::basic_string<TCHAR>;

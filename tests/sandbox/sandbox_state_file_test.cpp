@@ -30,8 +30,12 @@ pid_t spawn(const std::vector<std::string>& args) {
 }
 
 std::vector<std::string> hammer(const char* mode, const std::string& file) {
-    return {VELMORA_JAVA, "-cp", std::string(VELMORA_SANDBOX_STORE_JAR) + ":" + VELMORA_HAMMER_JAR,
-            "com.velmora.android.sdk.iap.lib.StateFileHammer", mode, file};
+    return {VELMORA_JAVA,
+            "-cp",
+            std::string(VELMORA_SANDBOX_STORE_JAR) + ":" + VELMORA_HAMMER_JAR,
+            "com.velmora.android.sdk.iap.lib.StateFileHammer",
+            mode,
+            file};
 }
 
 TEST(SandboxStateFileTest, SigkillLeavesTheOldOrTheNewStateNeverATornFile) {

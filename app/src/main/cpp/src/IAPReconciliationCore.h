@@ -125,8 +125,8 @@ struct BasicRunAnswers {
         if (code != 0) {
             return;
         }
-        const std::basic_string<typename Form::Char> success(
-            1, static_cast<typename Form::Char>('0'));
+        const std::basic_string<typename Form::Char> success(1,
+                                                             static_cast<typename Form::Char>('0'));
         for (const Consume& result : results) {
             if (Form::key(result.mStatusCode) == success) {
                 consumed.insert(result.mPurchaseId);
