@@ -31,7 +31,8 @@ std::vector<Text> texts(const std::vector<FString>& ids) {
 }
 
 // Restarted after a crash: one purchase granted and saved but not consumed,
-// one paid but never answered, one consumed last run, an unlock kept.
+// one paid but never answered, one whose consumption is confirmed now, an
+// unlock kept.
 TEST(EngineReconciliationTest, RestartGrantsTheUnansweredAndConsumesTheSaved) {
     velmora::PurchaseIdSet granted;
     ASSERT_TRUE(velmora::PurchaseIdSet::parse(TEXT("SBX-1\nSBX-3\nSBX-9\n"), granted));
@@ -40,8 +41,11 @@ TEST(EngineReconciliationTest, RestartGrantsTheUnansweredAndConsumesTheSaved) {
         velmora::OwnedProductVo(item("SBX-2", "potion_fire", true)),
         velmora::OwnedProductVo(item("SBX-3", "no_ads", false)),
     };
-    const velmora::ReconciliationPlan plan =
-        velmora::reconcile(owned, granted, velmora::RunAnswers());
+    velmora::RunAnswers run;
+    run.consumption(
+        0, {velmora::ConsumeVo(Json(std::map<std::string, Json>{
+               {"mPurchaseId", std::string("SBX-9")}, {"mStatusCode", std::string("0")}}))});
+    const velmora::ReconciliationPlan plan = velmora::reconcile(owned, granted, run);
 
     ASSERT_EQ(plan.grant.size(), 1u);
     EXPECT_EQ(texts({plan.grant[0].purchaseId, plan.grant[0].itemId}),

@@ -57,6 +57,7 @@ const char* const scripts[] = {
     "startPayment:cancel",
     "consumePurchasedItems:duplicate",
     "consumePurchasedItems:late",
+    "getOwnedList:malformed",
 };
 
 const char* const steps[] = {

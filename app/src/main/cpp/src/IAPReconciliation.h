@@ -47,7 +47,9 @@ using RunAnswers = reconciliation::BasicRunAnswers<std::string, PurchaseVo, Cons
 
 // One purchase to grant (purchaseId, itemId, consumable, passThroughParam),
 // and the plan: grant (record each id in the same save), consume (after that
-// save), forget (ids the save may drop).
+// save), forget (ids the save may drop: their consumption was confirmed in
+// this run). An id whose confirmation was lost with a killed run stays in
+// the save, a few bytes that cost nothing.
 using Grant = reconciliation::BasicGrant<std::string>;
 using ReconciliationPlan = reconciliation::BasicPlan<std::string>;
 
@@ -56,9 +58,9 @@ inline ReconciliationPlan reconcile(const PurchaseIdSet& granted, const RunAnswe
     return reconciliation::reconcile(granted, run);
 }
 
-// With an owned list answered in full (getOwnedList("all") with code 0):
-// also what was paid for but never answered, or answered to a run that was
-// killed before it saved. Pass no list that failed or was asked for one type.
+// With an owned list answered with code 0 (getOwnedList("all")): also what
+// was paid for but never answered, or answered to a run that was killed
+// before it saved. A list cut short only delays a grant to the next list.
 inline ReconciliationPlan reconcile(const std::vector<OwnedProductVo>& ownedList,
                                     const PurchaseIdSet& granted, const RunAnswers& run) {
     return reconciliation::reconcile(ownedList, granted, run);

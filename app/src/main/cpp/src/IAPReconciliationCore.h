@@ -103,8 +103,9 @@ struct BasicPlan {
     std::vector<BasicGrant<Text>> grant;
     // Granted consumables the store still holds: consume them after that save.
     std::vector<Text> consume;
-    // Granted ids the owned list no longer holds and this run never paid:
-    // the save may drop them.
+    // Granted ids whose consumption the store confirmed in this run: it
+    // lists them no more, and the save may drop them. Only a confirmation
+    // counts, since an owned list that was cut short reads as a short list.
     std::vector<Text> forget;
 };
 
@@ -138,8 +139,9 @@ struct BasicRunAnswers {
     BasicPurchaseIdSet<Text> consumed;
 };
 
-// Adds a purchase to the plan once: to grant when the save does not hold it,
-// to consume when it is a consumable that this run has not consumed yet.
+// Adds a purchase to the plan once: to grant when the save does not hold it
+// (and it was not consumed, which only a granted purchase is), to consume
+// when it is a consumable that this run has not consumed yet.
 template <typename Text, typename Purchase, typename Consume>
 class PlanBuilder {
     using Form = TextForm<Text>;
@@ -154,7 +156,7 @@ class PlanBuilder {
         if (Form::key(item.mItemId).empty() || !seen.insert(item.mPurchaseId)) {
             return;
         }
-        if (!granted.contains(item.mPurchaseId)) {
+        if (!granted.contains(item.mPurchaseId) && !run.consumed.contains(item.mPurchaseId)) {
             plan.grant.push_back(BasicGrant<Text>{item.mPurchaseId, item.mItemId,
                                                   item.mConsumableYN, item.mPassThroughParam});
         }
@@ -166,6 +168,14 @@ class PlanBuilder {
     void addPayments() {
         for (const Purchase& purchase : run.payments) {
             add(purchase);
+        }
+    }
+
+    void forgetConsumed() {
+        for (const Text& id : granted.all()) {
+            if (run.consumed.contains(id)) {
+                plan.forget.push_back(id);
+            }
         }
     }
 
@@ -182,6 +192,7 @@ BasicPlan<Text> reconcile(const BasicPurchaseIdSet<Text>& granted,
                           const BasicRunAnswers<Text, Purchase, Consume>& run) {
     PlanBuilder<Text, Purchase, Consume> builder(granted, run);
     builder.addPayments();
+    builder.forgetConsumed();
     return builder.plan;
 }
 
@@ -190,22 +201,13 @@ BasicPlan<Text> reconcile(const std::vector<Owned>& ownedList,
                           const BasicPurchaseIdSet<Text>& granted,
                           const BasicRunAnswers<Text, Purchase, Consume>& run) {
     PlanBuilder<Text, Purchase, Consume> builder(granted, run);
-    BasicPurchaseIdSet<Text> kept;
     for (const Owned& owned : ownedList) {
         builder.add(owned);
-        kept.insert(owned.mPurchaseId);
     }
     // A payment of this run may be missing from an owned list that was read
-    // before it completed, or that crossed its consumption.
+    // before it completed.
     builder.addPayments();
-    for (const Purchase& purchase : run.payments) {
-        kept.insert(purchase.mPurchaseId);
-    }
-    for (const Text& id : granted.all()) {
-        if (!kept.contains(id)) {
-            builder.plan.forget.push_back(id);
-        }
-    }
+    builder.forgetConsumed();
     return builder.plan;
 }
 
