@@ -362,6 +362,14 @@ int main(int argc, char** argv) {
             return 1;
         }
         config.workDir = folder;
+    } else {
+        std::error_code failed;
+        std::filesystem::create_directories(config.workDir, failed);
+        if (failed) {
+            std::fprintf(stderr, "cannot create %s: %s\n", config.workDir.c_str(),
+                         failed.message().c_str());
+            return 1;
+        }
     }
     std::printf("crash soak: %d runs in %d lane(s), seed %u%s%s, files in %s\n", config.runs,
                 config.lanes, config.seed, config.plantedFault.empty() ? "" : ", planted fault ",
