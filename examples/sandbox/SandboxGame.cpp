@@ -1,5 +1,6 @@
 #include "SandboxGame.h"
 
+#include <csignal>
 #include <sstream>
 #include <thread>
 
@@ -10,9 +11,6 @@ namespace sandbox {
 namespace {
 
 const std::chrono::milliseconds framePeriod(16);
-const std::chrono::milliseconds answerTimeout(2000);
-const std::chrono::milliseconds drainTimeout(4000);
-const int gemsPerPouch = 100;
 
 // The game's binary data, sent in Base64 and decoded from the purchase.
 const std::string gameBytes = passThroughBytes();
@@ -27,12 +25,41 @@ std::string joined(const std::vector<std::string>& ids) {
 
 }  // namespace
 
+const std::vector<std::string>& SandboxGame::crashSteps() {
+    static const std::vector<std::string> steps = {
+        "in-owned-answer", "before-payment", "after-payment", "in-payment-answer",
+        "before-save",     "after-save",     "after-consume",
+    };
+    return steps;
+}
+
 SandboxGame::SandboxGame(Transcript& gameTranscript) : transcript(gameTranscript), answers(*this) {}
+
+SandboxGame::SandboxGame(Transcript& gameTranscript, const Settings& gameSettings)
+    : SandboxGame(gameTranscript) {
+    settings = gameSettings;
+}
+
+bool SandboxGame::load(std::string& error) {
+    if (settings.savePath.empty()) {
+        transcript.line("no save file: the save lives in memory for this run");
+        return true;
+    }
+    if (!SaveGame::load(settings.savePath, saved, error)) {
+        return false;
+    }
+    transcript.line("save " + settings.savePath + ": gems " + std::to_string(saved.gems()) + ", " +
+                    std::to_string(saved.grantedPurchases.size()) + " purchase id(s)");
+    return true;
+}
 
 void SandboxGame::run() {
     velmora::IAP::setListener(&answers);
     velmora::IAP::setOperationMode(1);
     transcript.line("-> setOperationMode(1)  test mode");
+    if (!settings.itemToBuy.empty()) {
+        shop.itemToBuy = settings.itemToBuy;
+    }
     int frames = 0;
     while (step != Step::Done) {
         frame();
@@ -40,8 +67,8 @@ void SandboxGame::run() {
         std::this_thread::sleep_for(framePeriod);
     }
     std::ostringstream summary;
-    summary << "game loop finished after " << frames << " frames; gems: " << shop.gems
-            << ", purchases granted: " << shop.grantedPurchases.size();
+    summary << "game loop finished after " << frames << " frames; gems: " << saved.gems()
+            << ", purchases granted: " << saved.grantedPurchases.size();
     transcript.line(summary.str());
 }
 
@@ -58,14 +85,33 @@ bool SandboxGame::timedOut() const {
     return std::chrono::steady_clock::now() >= deadline;
 }
 
+void SandboxGame::crashPoint(const std::string& at) {
+    if (at == settings.crashAt && ++crashPointsReached == settings.crashCount) {
+        transcript.line("crash point " + at + ": SIGKILL");
+        std::raise(SIGKILL);
+    }
+}
+
 void SandboxGame::frame() {
     // The answers that arrived since the last frame, delivered here on the game thread.
     answers.dispatch();
     const Shop& seen = shop;
     switch (step) {
+        case Step::Reconcile:
+            // What was paid for while the game was not listening.
+            transcript.line("-> getOwnedList(\"all\")  reconcile on start");
+            enter(Step::AwaitStartOwned, settings.patience);
+            velmora::IAP::getOwnedList("all");
+            break;
+        case Step::AwaitStartOwned:
+            if (seen.ownedAnswers == 0 && !timedOut()) {
+                break;
+            }
+            step = Step::Browse;
+            break;
         case Step::Browse:
             transcript.line("-> getProductDetails(\"\")  the whole catalogue");
-            enter(Step::AwaitProducts, answerTimeout);
+            enter(Step::AwaitProducts, settings.patience);
             velmora::IAP::getProductDetails("");
             break;
         case Step::AwaitProducts:
@@ -75,10 +121,12 @@ void SandboxGame::frame() {
             if (seen.productsAnswers == 0) {
                 transcript.line("no product list yet; buying the game's default item");
             }
-            transcript.line("-> startPayment(\"" + seen.itemToBuy + "\", \"" +
-                            passThroughParameter(gameBytes) + "\", true)");
-            enter(Step::AwaitPayment, answerTimeout);
+            transcript.line("-> startPayment(\"" + seen.itemToBuy + "\", \"" + passThroughParameter(gameBytes) +
+                            "\", true)");
+            enter(Step::AwaitPayment, settings.patience);
+            crashPoint("before-payment");
             velmora::IAP::startPayment(seen.itemToBuy, passThroughParameter(gameBytes), true);
+            crashPoint("after-payment");
             break;
         case Step::AwaitPayment:
             if (seen.paymentAnswers == 0 && !timedOut()) {
@@ -88,35 +136,20 @@ void SandboxGame::frame() {
                 transcript.line("no payment answer yet; carrying on, it may still arrive");
             }
             transcript.line("-> getOwnedList(\"all\")");
-            enter(Step::AwaitOwned, answerTimeout);
+            enter(Step::AwaitOwned, settings.patience);
             velmora::IAP::getOwnedList("all");
             break;
         case Step::AwaitOwned:
-            if (seen.ownedAnswers == 0 && !timedOut()) {
+            if (seen.ownedAnswers < 2 && !timedOut()) {
                 break;
             }
-            if (seen.consumablePurchaseIds.empty()) {
-                transcript.line("nothing to consume");
-                enter(Step::Drain, drainTimeout);
-                break;
-            }
-            consume(seen.consumablePurchaseIds);
-            break;
-        case Step::AwaitConsume:
-            if (seen.consumeAnswers < seen.consumeRequests && !timedOut()) {
-                break;
-            }
-            enter(Step::Drain, drainTimeout);
+            enter(Step::Drain, 2 * settings.patience);
             break;
         case Step::Drain:
-            // A payment answer that was late is still worth waiting for.
-            if (seen.paymentAnswers == 0 && !timedOut()) {
-                break;
-            }
-            if (!seen.lateConsumablePurchaseIds.empty()) {
-                const std::vector<std::string> late = seen.lateConsumablePurchaseIds;
-                shop.lateConsumablePurchaseIds.clear();
-                consume(late);
+            // A payment answer that was late is still worth waiting for, and
+            // so are the consumptions asked for.
+            if ((seen.paymentAnswers == 0 || seen.consumeAnswers < seen.consumeRequests) &&
+                !timedOut()) {
                 break;
             }
             step = Step::Done;
@@ -126,25 +159,74 @@ void SandboxGame::frame() {
     }
 }
 
-void SandboxGame::consume(const std::vector<std::string>& purchaseIds) {
-    transcript.line("-> consumePurchasedItems(\"" + joined(purchaseIds) + "\")");
-    enter(Step::AwaitConsume, answerTimeout);
-    ++shop.consumeRequests;
-    velmora::IAP::consumePurchasedItems(joined(purchaseIds));
+void SandboxGame::apply(const velmora::ReconciliationPlan& plan, const std::string& source) {
+    for (const velmora::Grant& grant : plan.grant) {
+        ++saved.grants[grant.itemId];
+        if (settings.plantedFault != "save-without-id") {
+            saved.grantedPurchases.insert(grant.purchaseId);
+        }
+        transcript.line(source == "payment"
+                            ? "granted " + grant.itemId + " for purchase " + grant.purchaseId
+                            : "recovered " + grant.itemId + " from the owned list: purchase " +
+                                  grant.purchaseId);
+    }
+    for (const std::string& id : plan.forget) {
+        saved.grantedPurchases.erase(id);
+    }
+    std::vector<std::string> toConsume;
+    for (const std::string& id : plan.consume) {
+        if (shop.consumeRequested.count(id) == 0) {
+            toConsume.push_back(id);
+        }
+    }
+    if (settings.plantedFault == "consume-before-save") {
+        consume(toConsume);
+        toConsume.clear();
+    }
+    if (!plan.grant.empty() || !plan.forget.empty()) {
+        // 1. The grants and their ids in one save ...
+        crashPoint("before-save");
+        save();
+        crashPoint("after-save");
+    }
+    // 2. ... and only then the consumption.
+    if (toConsume.empty() && source == "owned list") {
+        transcript.line("nothing to consume");
+    }
+    consume(toConsume);
 }
 
-bool SandboxGame::grant(const std::string& itemId, const std::string& purchaseId) {
-    if (!shop.grantedPurchases.insert(purchaseId).second) {
-        return false;
+void SandboxGame::save() {
+    std::string error;
+    if (settings.savePath.empty()) {
+        return;
     }
-    shop.gems += itemId == "gems_100" ? gemsPerPouch : 0;
-    return true;
+    if (!saved.store(settings.savePath, error)) {
+        transcript.line("SAVE FAILED: " + error);
+        return;
+    }
+    transcript.line("saved: gems " + std::to_string(saved.gems()) + ", " +
+                    std::to_string(saved.grantedPurchases.size()) + " purchase id(s)");
+}
+
+void SandboxGame::consume(const std::vector<std::string>& purchaseIds) {
+    if (purchaseIds.empty()) {
+        return;
+    }
+    transcript.line("-> consumePurchasedItems(\"" + joined(purchaseIds) + "\")");
+    shop.consumeRequested.insert(purchaseIds.begin(), purchaseIds.end());
+    ++shop.consumeRequests;
+    velmora::IAP::consumePurchasedItems(joined(purchaseIds));
+    crashPoint("after-consume");
 }
 
 void SandboxGame::onGetProducts(int code, const std::string& text,
                                 const std::vector<velmora::ProductVo>& products) {
     transcript.answer("onGetProducts", code, text, products);
     ++shop.productsAnswers;
+    if (!settings.itemToBuy.empty()) {
+        return;
+    }
     for (const velmora::ProductVo& product : products) {
         if (product.mConsumableYN) {
             shop.itemToBuy = product.mItemId;
@@ -158,44 +240,41 @@ void SandboxGame::onPayment(int code, const std::string& text,
     transcript.answer("onPayment", code, text, purchase);
     reportPassThrough(transcript, purchase.mPassThroughParam, gameBytes);
     ++shop.paymentAnswers;
+    crashPoint("in-payment-answer");
     if (code != 0) {
         transcript.line("payment failed (code " + std::to_string(code) + "): nothing granted");
-    } else if (purchase.mPurchaseId.empty() || purchase.mItemId.empty()) {
-        transcript.line("payment answer unusable (no purchase id): nothing granted");
-    } else if (!grant(purchase.mItemId, purchase.mPurchaseId)) {
-        transcript.line("duplicate answer for " + purchase.mPurchaseId + " ignored");
-    } else {
-        transcript.line("granted " + purchase.mItemId + " for purchase " + purchase.mPurchaseId);
-        // The owned list was read before this answer came: consume it now.
-        if (purchase.mConsumableYN && shop.ownedAnswers > 0) {
-            shop.lateConsumablePurchaseIds.push_back(purchase.mPurchaseId);
-        }
+        return;
     }
+    if (purchase.mPurchaseId.empty() || purchase.mItemId.empty()) {
+        transcript.line("payment answer unusable (no purchase id): nothing granted");
+        return;
+    }
+    if (saved.grantedPurchases.contains(purchase.mPurchaseId)) {
+        transcript.line("duplicate answer for " + purchase.mPurchaseId + " ignored");
+    }
+    shop.run.payment(code, purchase);
+    apply(velmora::reconcile(saved.grantedPurchases, shop.run), "payment");
 }
 
 void SandboxGame::onGetOwnedProducts(int code, const std::string& text,
                                      const std::vector<velmora::OwnedProductVo>& ownedProducts) {
     transcript.answer("onGetOwnedProducts", code, text, ownedProducts);
     ++shop.ownedAnswers;
-    shop.consumablePurchaseIds.clear();
-    for (const velmora::OwnedProductVo& owned : ownedProducts) {
-        if (!owned.mConsumableYN || owned.mPurchaseId.empty()) {
-            continue;
-        }
-        // The owned list is the store's truth: a consumable whose payment
-        // answer was lost or unusable is granted here, before it is consumed.
-        if (grant(owned.mItemId, owned.mPurchaseId)) {
-            transcript.line("recovered " + owned.mItemId + " from the owned list: purchase " +
-                            owned.mPurchaseId);
-        }
-        shop.consumablePurchaseIds.push_back(owned.mPurchaseId);
+    crashPoint("in-owned-answer");
+    if (code != 0) {
+        transcript.line("owned list failed (code " + std::to_string(code) + "): kept for later");
+        return;
     }
+    // The owned list is the store's truth: a purchase whose answer was lost,
+    // unusable or never saved is granted here, before it is consumed.
+    apply(velmora::reconcile(ownedProducts, saved.grantedPurchases, shop.run), "owned list");
 }
 
 void SandboxGame::onConsumePurchasedItems(int code, const std::string& text,
                                           const std::vector<velmora::ConsumeVo>& results) {
     transcript.answer("onConsumePurchasedItems", code, text, results);
     ++shop.consumeAnswers;
+    shop.run.consumption(code, results);
 }
 
 }  // namespace sandbox

@@ -2,11 +2,14 @@
 // sandbox store (whose Java wrapper loads libVelmoraIAP) and shops once
 // through velmora::IAP, printing every record it receives.
 //
-//   sandbox_game [--scenario NAME] [--script STEPS] [--check-jni]
-//                [--class-path JAR] [--library-path DIR]
+//   sandbox_game [--scenario NAME] [--script STEPS] [--state FILE] [--save FILE]
+//                [--buy ITEM] [--patience-ms N] [--vm-option OPTION] [--quiet-log]
+//                [--check-jni] [--class-path JAR] [--library-path DIR]
+//                [--crash-at STEP[:N]] [--planted-fault NAME]
 //   sandbox_game --help
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -19,8 +22,10 @@ namespace {
 
 void printUsage(std::FILE* out, const char* program) {
     std::fprintf(out,
-                 "usage: %s [--scenario NAME] [--script STEPS] [--check-jni]\n"
-                 "          [--class-path JAR] [--library-path DIR]\n"
+                 "usage: %s [--scenario NAME] [--script STEPS] [--state FILE] [--save FILE]\n"
+                 "          [--buy ITEM] [--patience-ms N] [--vm-option OPTION] [--quiet-log]\n"
+                 "          [--check-jni] [--class-path JAR] [--library-path DIR]\n"
+                 "          [--crash-at STEP[:N]] [--planted-fault NAME]\n"
                  "       %s --help\n"
                  "\n"
                  "  --scenario NAME     what the sandbox store does with every payment:\n",
@@ -29,12 +34,29 @@ void printUsage(std::FILE* out, const char* program) {
         std::fprintf(out, "                        %-10s %s\n", scenario.name,
                      scenario.description);
     }
-    std::fprintf(out,
-                 "  --script STEPS      outcomes of the coming requests, in order, e.g.\n"
-                 "                      getProductDetails:malformed,startPayment:late\n"
-                 "  --check-jni         run the VM with -Xcheck:jni\n"
-                 "  --class-path JAR    the sandbox store's jar (default: this build's)\n"
-                 "  --library-path DIR  where libVelmoraIAP is (default: this build's)\n");
+    std::fprintf(
+        out,
+        "  --script STEPS      outcomes of the coming requests, in order, e.g.\n"
+        "                      getProductDetails:malformed,startPayment:late\n"
+        "  --state FILE        the sandbox store remembers its purchases in FILE\n"
+        "  --save FILE         the game keeps its items and granted purchase ids in FILE\n"
+        "  --buy ITEM          what to buy (default: the first consumable listed)\n"
+        "  --patience-ms N     how long to wait for an answer (default 2000)\n"
+        "  --vm-option OPTION  a further VM option, e.g. -Dvelmora.sandbox.answerDelayMs=5\n"
+        "  --quiet-log         no library log lines on stderr\n"
+        "  --check-jni         run the VM with -Xcheck:jni\n"
+        "  --class-path JAR    the sandbox store's jar (default: this build's)\n"
+        "  --library-path DIR  where libVelmoraIAP is (default: this build's)\n"
+        "for the crash soak only:\n"
+        "  --crash-at STEP[:N] SIGKILL itself the Nth time (default 1) it reaches STEP:\n"
+        "                     ");
+    for (const std::string& step : sandbox::SandboxGame::crashSteps()) {
+        std::fprintf(out, " %s", step.c_str());
+    }
+    std::fprintf(
+        out,
+        "\n"
+        "  --planted-fault NAME break the protocol: consume-before-save, save-without-id\n");
 }
 
 int usageError(const char* program, const std::string& problem) {
@@ -49,9 +71,13 @@ int main(int argc, char** argv) {
     const char* const slash = std::strrchr(argv[0], '/');
     const char* const program = slash != nullptr ? slash + 1 : argv[0];
     velmora::sandbox::SandboxVm::Options options;
+    sandbox::SandboxGame::Settings settings;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        const bool takesValue = arg == "--scenario" || arg == "--script" || arg == "--class-path" ||
+        const bool takesValue = arg == "--scenario" || arg == "--script" || arg == "--state" ||
+                                arg == "--save" || arg == "--buy" || arg == "--patience-ms" ||
+                                arg == "--vm-option" || arg == "--crash-at" ||
+                                arg == "--planted-fault" || arg == "--class-path" ||
                                 arg == "--library-path";
         if (takesValue && i + 1 >= argc) {
             return usageError(program, arg + " needs a value");
@@ -66,6 +92,40 @@ int main(int argc, char** argv) {
             }
         } else if (arg == "--script") {
             options.script = argv[++i];
+        } else if (arg == "--state") {
+            options.stateFile = argv[++i];
+        } else if (arg == "--save") {
+            settings.savePath = argv[++i];
+        } else if (arg == "--buy") {
+            settings.itemToBuy = argv[++i];
+        } else if (arg == "--patience-ms") {
+            const int ms = std::atoi(argv[++i]);
+            if (ms <= 0) {
+                return usageError(program, "--patience-ms needs a positive number");
+            }
+            settings.patience = std::chrono::milliseconds(ms);
+        } else if (arg == "--vm-option") {
+            options.vmOptions.push_back(argv[++i]);
+        } else if (arg == "--crash-at") {
+            const std::string value = argv[++i];
+            const std::string::size_type colon = value.find(':');
+            settings.crashAt = value.substr(0, colon);
+            settings.crashCount = colon == std::string::npos ? 1 : std::atoi(&value[colon + 1]);
+            bool known = false;
+            for (const std::string& step : sandbox::SandboxGame::crashSteps()) {
+                known = known || step == settings.crashAt;
+            }
+            if (!known || settings.crashCount <= 0) {
+                return usageError(program, "unknown crash point '" + value + "'");
+            }
+        } else if (arg == "--planted-fault") {
+            settings.plantedFault = argv[++i];
+            if (settings.plantedFault != "consume-before-save" &&
+                settings.plantedFault != "save-without-id") {
+                return usageError(program, "unknown planted fault '" + settings.plantedFault + "'");
+            }
+        } else if (arg == "--quiet-log") {
+            options.quietLog = true;
         } else if (arg == "--class-path") {
             options.storeJar = argv[++i];
         } else if (arg == "--library-path") {
@@ -80,9 +140,13 @@ int main(int argc, char** argv) {
     sandbox::Transcript transcript;
     transcript.line("sandbox store scenario: " + options.scenario +
                     (options.script.empty() ? "" : ", script: " + options.script));
-    sandbox::SandboxGame game(transcript);
+    sandbox::SandboxGame game(transcript, settings);
     {
         std::string error;
+        if (!game.load(error)) {
+            std::fprintf(stderr, "%s: %s\n", program, error.c_str());
+            return 1;
+        }
         std::unique_ptr<velmora::sandbox::SandboxVm> store =
             velmora::sandbox::SandboxVm::start(options, error);
         if (!store) {

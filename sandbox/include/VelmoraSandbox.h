@@ -24,6 +24,9 @@
 #include <string>
 #include <vector>
 
+// The VelmoraIAP::Sandbox CMake target defines where the jar and the library
+// are. A build without it leaves them empty: set Options::storeJar and
+// Options::libraryPath, or start() says which is missing.
 #ifndef VELMORA_SANDBOX_STORE_JAR
 #define VELMORA_SANDBOX_STORE_JAR ""
 #endif
@@ -59,9 +62,16 @@ class SandboxVm {
         std::string scenario = "default";
         // Steps "request:outcome", comma-separated, taken before any script().
         std::string script;
+        // A file through which the store remembers the owned purchases, the
+        // completed payments and the purchase-id counter across processes
+        // (written atomically); empty: this process only.
+        std::string stateFile;
+        // Silences the desktop log stand-in's lines on stderr (it sets
+        // VELMORA_DESKTOP_LOG=quiet for this process before the library loads).
+        bool quietLog = false;
         // -Xcheck:jni: the VM checks every JNI call the library makes.
         bool checkJni = false;
-        // Further -D or -X options.
+        // Further -D or -X options, e.g. -Dvelmora.sandbox.answerDelayMs=5.
         std::vector<std::string> vmOptions;
     };
 
@@ -83,7 +93,7 @@ class SandboxVm {
     // comma-separated, one queue per request, taken in order. Requests are
     // the wrapper's methods (getProductDetails, getOwnedList, startPayment,
     // consumePurchasedItems); outcomes are success, malformed, duplicate and
-    // late for any request, cancel and error for startPayment. Anything
+    // late for any request, cancel, error and unanswered for startPayment. Anything
     // unknown leaves the script unchanged and returns false with the reason.
     // On a thread attached to the VM (the one that started it, for example).
     bool script(const std::string& steps, std::string& error);

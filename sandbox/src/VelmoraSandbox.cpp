@@ -1,5 +1,6 @@
 #include "VelmoraSandbox.h"
 
+#include <cstdlib>
 #include <utility>
 
 #include "EmbeddedJavaVm.h"
@@ -67,6 +68,7 @@ const std::vector<Scenario>& scenarios() {
         {"malformed", "every payment answer is cut short, not valid JSON"},
         {"duplicate", "every payment answer comes twice"},
         {"late", "every payment answer comes after 3 s"},
+        {"unanswered", "every payment completes but its answer never comes"},
     };
     return all;
 }
@@ -85,6 +87,16 @@ std::unique_ptr<SandboxVm> SandboxVm::start(const Options& options, std::string&
         error = "unknown sandbox scenario '" + options.scenario + "'";
         return nullptr;
     }
+    if (options.storeJar.empty() || options.libraryPath.empty()) {
+        error = std::string("no ") +
+                (options.storeJar.empty() ? "Options::storeJar" : "Options::libraryPath") +
+                ": set the sandbox store's jar and the folder of libVelmoraIAP, or build with the "
+                "VelmoraIAP::Sandbox CMake target, which defines both";
+        return nullptr;
+    }
+    if (options.quietLog) {
+        setenv("VELMORA_DESKTOP_LOG", "quiet", 1);
+    }
     std::vector<std::string> texts = {
         "-Djava.library.path=" + options.libraryPath,
         // Java strings made from native bytes are decoded with the default
@@ -92,6 +104,7 @@ std::unique_ptr<SandboxVm> SandboxVm::start(const Options& options, std::string&
         "-Dfile.encoding=UTF-8",
         "-Dvelmora.sandbox.scenario=" + options.scenario,
         "-Dvelmora.sandbox.script=" + options.script,
+        "-Dvelmora.sandbox.state=" + options.stateFile,
     };
     if (options.checkJni) {
         texts.push_back("-Xcheck:jni");

@@ -30,7 +30,7 @@ step("install" ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix} --conf
 # every header they include is there. A header only the library's own
 # sources use (ModifiedUtf8.h, IAPCallbackListener.h, ...) fails the first check.
 set(include_root ${prefix}/include/velmora)
-set(entry_headers IAP.h IAPQueuedListener.h ListenerRegistration.h IAPCInterface.h IAPJniWrapper.h json98.h base64.h
+set(entry_headers IAP.h IAPQueuedListener.h ListenerRegistration.h IAPReconciliation.h IAPCInterface.h IAPJniWrapper.h json98.h base64.h
     jnicpp11.h VelmoraIAPVersion.h VelmoraSandbox.h VelmoraSandboxC.h)
 file(GLOB_RECURSE installed_headers RELATIVE ${include_root} ${include_root}/*.h)
 if(NOT installed_headers)
@@ -184,3 +184,20 @@ foreach(flow purchase_flow purchase_flow_c)
         message(FATAL_ERROR "${flow} said:\n${output}")
     endif()
 endforeach()
+
+# A restart: the first run's payment is never answered; the second run finds
+# it in the owned list the store kept in its state file, grants it once and
+# consumes it.
+set(restart_dir ${WORK_DIR}/restart)
+file(REMOVE_RECURSE ${restart_dir})
+file(MAKE_DIRECTORY ${restart_dir})
+step("run sandbox restart, first" ${emulator} ${consumer_build}/sandbox_restart first ${restart_dir})
+if(NOT output MATCHES "first run: 0 payment answer\\(s\\)")
+    message(FATAL_ERROR "the first run said:\n${output}")
+endif()
+step("run sandbox restart, second" ${emulator} ${consumer_build}/sandbox_restart second ${restart_dir})
+if(NOT output MATCHES "owned: gems_100 (SBX-[0-9]+).*granted: gems_100 (SBX-[0-9]+).*consumed: (SBX-[0-9]+) status 0.*second run: 0 payment answer\\(s\\), 1 owned list\\(s\\), 1 consumed, gems 100"
+   OR NOT CMAKE_MATCH_1 STREQUAL CMAKE_MATCH_2 OR NOT CMAKE_MATCH_1 STREQUAL CMAKE_MATCH_3
+   OR output MATCHES "granted: vip_monthly|WARNING in native method|Exception in thread")
+    message(FATAL_ERROR "the restart said:\n${output}")
+endif()

@@ -271,6 +271,81 @@ TEST(SandboxStoreTest, MalformedPaymentStillBuys) {
     EXPECT_GE(answers[0].records, 1u) << "the owned list holds the purchase";
 }
 
+// As a store answers: the ids it sells, an error when it sells none of them;
+// payments only in the modes it has.
+TEST(SandboxStoreTest, AnswersUnknownIdsAndModesAsAStoreWould) {
+    const struct {
+        const char* what;
+        void (*request)();
+        int code;
+        std::size_t records;
+    } cases[] = {
+        {"known and unknown ids", [] { velmora::IAP::getProductDetails("gems_100,bogus"); }, 0, 1},
+        {"only unknown ids", [] { velmora::IAP::getProductDetails("bogus,nothing"); }, -1002, 0},
+        {"an unknown item", [] { velmora::IAP::startPayment("bogus", "", true); }, -1002, 1},
+        {"an unknown mode",
+         [] {
+             velmora::IAP::setOperationMode(7);
+             velmora::IAP::startPayment("gems_100", "", true);
+         },
+         -1010, 1},
+        {"test mode again",
+         [] {
+             velmora::IAP::setOperationMode(1);
+             velmora::IAP::startPayment("gems_100", "", true);
+         },
+         0, 1},
+    };
+    script("startPayment:success,startPayment:success,startPayment:success");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.request();
+        const std::vector<Answer> answers = answerLog.await(1);
+        ASSERT_EQ(answers.size(), 1u);
+        EXPECT_EQ(answers[0].code, c.code) << answers[0].text;
+        EXPECT_EQ(answers[0].records, c.records);
+    }
+    velmora::IAP::setOperationMode(0);
+}
+
+// The app was killed before the answer came: only the owned list tells.
+TEST(SandboxStoreTest, UnansweredPaymentShowsInTheOwnedListOnly) {
+    velmora::IAP::getOwnedList("item");
+    std::vector<Answer> answers = answerLog.await(1);
+    ASSERT_EQ(answers.size(), 1u);
+    const std::size_t before = answers[0].records;
+    script("startPayment:unanswered");
+    velmora::IAP::startPayment("potion_fire", "", true);
+    EXPECT_TRUE(answerLog.await(1, 1000ms).empty()) << "no answer at all";
+    velmora::IAP::getOwnedList("item");
+    answers = answerLog.await(1);
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_EQ(answers[0].records, before + 1);
+}
+
+// A build without the CMake target has no default paths; start() says what
+// is missing before it creates any VM.
+TEST(SandboxStoreTest, MissingPathsAreNamedNotLeftEmpty) {
+    const struct {
+        const char* storeJar;
+        const char* libraryPath;
+        const char* named;
+    } cases[] = {
+        {"", "/lib", "no Options::storeJar"},
+        {"store.jar", "", "no Options::libraryPath"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.named);
+        velmora::sandbox::SandboxVm::Options options;
+        options.storeJar = c.storeJar;
+        options.libraryPath = c.libraryPath;
+        std::string error;
+        EXPECT_FALSE(velmora::sandbox::SandboxVm::start(options, error));
+        EXPECT_EQ(error.find(c.named), 0u) << error;
+        EXPECT_NE(error.find("VelmoraIAP::Sandbox"), std::string::npos) << error;
+    }
+}
+
 TEST(SandboxStoreTest, RefusedStepsLeaveTheScriptUnchanged) {
     const struct {
         const char* steps;

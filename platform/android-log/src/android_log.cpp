@@ -3,6 +3,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -19,6 +20,16 @@ struct CaptureState {
 CaptureState& state() {
     static CaptureState* s = new CaptureState;
     return *s;
+}
+
+// VELMORA_DESKTOP_LOG=quiet keeps the lines off stderr; a capture still
+// gets them. Read once, before the first line.
+bool echoed() {
+    static const bool echo = [] {
+        const char* setting = std::getenv("VELMORA_DESKTOP_LOG");
+        return setting == nullptr || std::string(setting) != "quiet";
+    }();
+    return echo;
 }
 
 char priorityLetter(int prio) {
@@ -75,8 +86,10 @@ extern "C" int __android_log_print(int prio, const char* tag, const char* fmt, .
 
     CaptureState& s = state();
     std::lock_guard<std::mutex> lock(s.mutex);
-    std::fwrite(line.data(), 1, line.size(), stderr);
-    std::fflush(stderr);
+    if (echoed()) {
+        std::fwrite(line.data(), 1, line.size(), stderr);
+        std::fflush(stderr);
+    }
     if (s.active > 0) {
         s.lines.push_back(android_log::LogLine{prio, tagText, message});
     }

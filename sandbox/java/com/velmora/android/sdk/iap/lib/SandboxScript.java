@@ -53,7 +53,12 @@ final class SandboxScript {
         /** The answer is delivered twice. */
         DUPLICATE(true),
         /** The answer comes after a few seconds. */
-        LATE(true);
+        LATE(true),
+        /**
+         * The payment completes but its answer is never delivered, as when the
+         * app was killed before it arrived: only the owned list shows it.
+         */
+        UNANSWERED(false);
 
         private final boolean anyRequest;
 
@@ -76,7 +81,7 @@ final class SandboxScript {
                 }
             }
             throw new IllegalArgumentException("unknown sandbox outcome '" + name
-                + "' (known: success, cancel, error, malformed, duplicate, late)");
+                + "' (known: success, cancel, error, malformed, duplicate, late, unanswered)");
         }
 
         /** A whole-run scenario: the outcome of every payment not scripted otherwise. */
@@ -88,7 +93,7 @@ final class SandboxScript {
                 return fromName(scenario);
             } catch (IllegalArgumentException unknown) {
                 throw new IllegalArgumentException("unknown sandbox scenario '" + scenario
-                    + "' (known: default, cancel, error, malformed, duplicate, late)");
+                    + "' (known: default, cancel, error, malformed, duplicate, late, unanswered)");
             }
         }
     }

@@ -1,6 +1,7 @@
 package com.velmora.android.sdk.iap.lib;
 
 import java.nio.charset.StandardCharsets;
+import java.security.SecureRandom;
 import java.util.ArrayList;
 import java.util.Base64;
 import java.util.LinkedHashMap;
@@ -18,6 +19,11 @@ import java.util.concurrent.TimeUnit;
  *
  * <p>The store's thread ends once it has been idle for a moment, so a VM
  * that is being destroyed waits for every answer still due, late ones too.
+ *
+ * <p>With a state file ({@link SandboxStateFile}) the owned purchases, the
+ * completed payments and the purchase-id counter survive the process; the
+ * file is written whenever one of them changes, before the answer that
+ * reports it goes out.
  */
 final class SandboxStore {
     static final int OK = 0;
@@ -25,9 +31,9 @@ final class SandboxStore {
     static final int ITEM_UNAVAILABLE = -1002;
     static final int ALREADY_OWNED = -1003;
     static final int PAYMENT_DECLINED = -1008;
+    static final int UNSUPPORTED_MODE = -1010;
 
-    private static final long ANSWER_DELAY_MS = 150;
-    private static final long LATE_DELAY_MS = 3000;
+    static final long DEFAULT_ANSWER_DELAY_MS = 150;
     private static final long DAY_MS = 24L * 60 * 60 * 1000;
 
     private static final class Item {
@@ -86,8 +92,11 @@ final class SandboxStore {
         final long purchaseDate;
         final String passThroughParam;
 
-        Purchase(Item item, int serial, long purchaseDate, String passThroughParam) {
+        final long serial;
+
+        Purchase(Item item, long serial, long purchaseDate, String passThroughParam) {
             this.item = item;
+            this.serial = serial;
             this.paymentId = String.format("PAY-%06d", serial);
             this.purchaseId = String.format("SBX-%06d", serial);
             this.purchaseDate = purchaseDate;
@@ -107,12 +116,22 @@ final class SandboxStore {
     private final SandboxScript script;
     private final Map<String, Item> catalogue = new LinkedHashMap<>();
     private final List<Purchase> owned = new ArrayList<>();
+    private final List<SandboxStateFile.PaidLine> paid = new ArrayList<>();
+    private final SandboxStateFile stateFile; // null: nothing is remembered
     private final ScheduledThreadPoolExecutor answers;
+    private final long answerDelayMs;
+    private final long lateDelayMs;
     private int operationMode = 0;
-    private int nextSerial = 1;
+    private long nextSerial;
 
-    SandboxStore(SandboxScript script) {
+    /**
+     * A store; stateFile null or empty keeps everything in this process only.
+     * answerDelayMs is how long each answer takes (a late one 20 times that).
+     */
+    SandboxStore(SandboxScript script, String stateFile, long answerDelayMs) {
         this.script = script;
+        this.answerDelayMs = answerDelayMs;
+        this.lateDelayMs = 20 * answerDelayMs;
         add(new Item("gems_100", "\uD83D\uDC8E 100 Gems", 0.99, "$0.99", "$", "USD",
             "A pouch of 100 gems \u2013 spend them anywhere", "item", true, "", "", ""));
         add(new Item("potion_fire", "Feuertrank f\u00fcr Anf\u00e4nger", 1.99, "1,99 \u20ac",
@@ -122,21 +141,60 @@ final class SandboxStore {
             ""));
         add(new Item("vip_monthly", "VIP Club \u2605 monthly", 4.99, "$4.99", "$", "USD",
             "Double rewards every day", "subscription", false, "MONTH", "1", "7"));
-        // The user already subscribed some time ago.
-        owned.add(new Purchase(catalogue.get("vip_monthly"), nextSerial++,
-            System.currentTimeMillis() - 12 * DAY_MS, encode("welcome-offer")));
+        this.stateFile =
+            stateFile == null || stateFile.isEmpty() ? null : new SandboxStateFile(stateFile);
+        SandboxStateFile.Snapshot remembered =
+            this.stateFile == null ? null : this.stateFile.load();
+        if (remembered != null) {
+            restore(remembered);
+        } else {
+            // A new store counts from a random point, so that ids stay unique
+            // across runs that remember nothing.
+            nextSerial = 1 + Math.floorMod(new SecureRandom().nextLong(), 900_000_000_000L);
+            // The user already subscribed some time ago.
+            Purchase subscription = new Purchase(catalogue.get("vip_monthly"), nextSerial++,
+                System.currentTimeMillis() - 12 * DAY_MS, encode("welcome-offer"));
+            record(subscription);
+        }
 
         answers = new ScheduledThreadPoolExecutor(1, runnable -> {
             Thread thread = new Thread(runnable, "sandbox-store");
             thread.setDaemon(false);
             return thread;
         });
-        answers.setKeepAliveTime(500, TimeUnit.MILLISECONDS);
+        answers.setKeepAliveTime(Math.max(20, answerDelayMs * 10 / 3), TimeUnit.MILLISECONDS);
         answers.allowCoreThreadTimeOut(true);
     }
 
     private void add(Item item) {
         catalogue.put(item.id, item);
+    }
+
+    private void restore(SandboxStateFile.Snapshot snapshot) {
+        nextSerial = snapshot.nextSerial;
+        for (SandboxStateFile.OwnedLine line : snapshot.owned) {
+            Item item = catalogue.get(line.itemId);
+            if (item == null) {
+                throw new IllegalStateException("the sandbox state file " + stateFile.path()
+                    + " names an item the store does not sell: " + line.itemId);
+            }
+            owned.add(new Purchase(item, line.serial, line.purchaseDate, line.passThroughParam));
+        }
+        paid.addAll(snapshot.paid);
+    }
+
+    private void remember() {
+        if (stateFile == null) {
+            return;
+        }
+        SandboxStateFile.Snapshot snapshot = new SandboxStateFile.Snapshot();
+        snapshot.nextSerial = nextSerial;
+        for (Purchase p : owned) {
+            snapshot.owned.add(new SandboxStateFile.OwnedLine(
+                p.serial, p.item.id, p.purchaseDate, p.passThroughParam));
+        }
+        snapshot.paid.addAll(paid);
+        stateFile.save(snapshot);
     }
 
     private static String encode(String passThroughParam) {
@@ -156,11 +214,13 @@ final class SandboxStore {
     // late); onDelivery runs on the store's thread just before it goes out.
     private void answer(SandboxScript.Outcome outcome, Answer answer, int code, String text,
         String json, Runnable onDelivery) {
-        long delayMs = outcome == SandboxScript.Outcome.LATE ? LATE_DELAY_MS : ANSWER_DELAY_MS;
+        long delayMs = outcome == SandboxScript.Outcome.LATE ? lateDelayMs : answerDelayMs;
         String sent = outcome == SandboxScript.Outcome.MALFORMED
             ? json.substring(0, json.length() / 2)
             : json;
-        int deliveries = outcome == SandboxScript.Outcome.DUPLICATE ? 2 : 1;
+        int deliveries = outcome == SandboxScript.Outcome.DUPLICATE ? 2
+            : outcome == SandboxScript.Outcome.UNANSWERED           ? 0
+                                                                    : 1;
         later(delayMs, () -> {
             onDelivery.run();
             for (int i = 0; i < deliveries; ++i) {
@@ -177,9 +237,10 @@ final class SandboxStore {
 
     synchronized void getProductDetails(String itemIds) {
         SandboxScript.Outcome outcome = script.next(SandboxScript.Request.GET_PRODUCT_DETAILS);
+        List<String> asked = itemIds.isEmpty() ? List.of() : List.of(itemIds.split(","));
         List<JsonText> products = new ArrayList<>();
         for (Item item : catalogue.values()) {
-            if (itemIds.isEmpty() || List.of(itemIds.split(",")).contains(item.id)) {
+            if (asked.isEmpty() || asked.contains(item.id)) {
                 products.add(item.base()
                                  .put("mSubscriptionDurationUnit", item.durationUnit)
                                  .put("mSubscriptionDurationMultiplier", item.durationMultiplier)
@@ -190,8 +251,12 @@ final class SandboxStore {
                                  .put("mFreeTrialPeriod", item.freeTrialPeriod));
             }
         }
-        answer(outcome, VelmoraIAPWrapper::nativeOnGetProducts, OK, "success",
-            JsonText.array(products), SandboxStore::nothing);
+        // Ids the store does not sell are left out, as a store lists what it
+        // has; when it has none of them the answer says so.
+        boolean none = !asked.isEmpty() && products.isEmpty();
+        answer(outcome, VelmoraIAPWrapper::nativeOnGetProducts, none ? ITEM_UNAVAILABLE : OK,
+            none ? "Item not found: " + itemIds : "success", JsonText.array(products),
+            SandboxStore::nothing);
     }
 
     synchronized void getOwnedList(String productType) {
@@ -223,6 +288,11 @@ final class SandboxStore {
         if (outcome == SandboxScript.Outcome.ERROR) {
             answerFailedPayment(
                 outcome, PAYMENT_DECLINED, "Payment declined: the card was refused");
+            return;
+        }
+        if (operationMode != 0 && operationMode != 1) {
+            answerFailedPayment(outcome, UNSUPPORTED_MODE,
+                "Operation mode " + operationMode + " is not supported (0 production, 1 test)");
             return;
         }
         if (item == null) {
@@ -257,6 +327,7 @@ final class SandboxStore {
                 status = "Item is not consumable";
             } else {
                 owned.remove(purchase);
+                consumed(purchase);
                 code = "0";
                 status = "success";
             }
@@ -265,12 +336,25 @@ final class SandboxStore {
                             .put("mStatusString", status)
                             .put("mStatusCode", code));
         }
+        remember();
         answer(outcome, VelmoraIAPWrapper::nativeOnConsumePurchasedItems, OK, "success",
             JsonText.array(results), SandboxStore::nothing);
     }
 
+    // The payment completes: the store owns it and remembers it before the
+    // answer goes out.
     private synchronized void record(Purchase purchase) {
         owned.add(purchase);
+        paid.add(new SandboxStateFile.PaidLine(purchase.serial, purchase.item.id, false));
+        remember();
+    }
+
+    private void consumed(Purchase purchase) {
+        for (int i = 0; i < paid.size(); ++i) {
+            if (paid.get(i).serial == purchase.serial) {
+                paid.set(i, new SandboxStateFile.PaidLine(purchase.serial, purchase.item.id, true));
+            }
+        }
     }
 
     private boolean owns(String itemId) {

@@ -8,9 +8,13 @@ package com.velmora.android.sdk.iap.lib;
  *
  * <p>The store's behaviour is chosen with the system properties
  * {@code velmora.sandbox.scenario} (the outcome of every payment: default,
- * cancel, error, malformed, duplicate or late) and {@code velmora.sandbox.script}
- * (the outcomes of the coming requests, see {@link SandboxControl}). An
- * unknown value fails the class's initialisation with a message naming it.
+ * cancel, error, malformed, duplicate, late or unanswered),
+ * {@code velmora.sandbox.script} (the outcomes of the coming requests, see
+ * {@link SandboxControl}), {@code velmora.sandbox.state} (a file through which
+ * the store remembers purchases across processes) and
+ * {@code velmora.sandbox.answerDelayMs} (how long an answer takes, 150 by
+ * default). An unknown value, or a damaged state file, fails the class's
+ * initialisation with a message naming it.
  */
 public final class VelmoraIAPWrapper {
     static {
@@ -23,7 +27,20 @@ public final class VelmoraIAPWrapper {
         SandboxScript script = new SandboxScript(SandboxScript.Outcome.fromScenario(
             System.getProperty("velmora.sandbox.scenario", "default")));
         script.append(System.getProperty("velmora.sandbox.script", ""));
-        return new SandboxStore(script);
+        String delay = System.getProperty(
+            "velmora.sandbox.answerDelayMs", Long.toString(SandboxStore.DEFAULT_ANSWER_DELAY_MS));
+        long delayMs;
+        try {
+            delayMs = Long.parseLong(delay);
+        } catch (NumberFormatException e) {
+            delayMs = -1;
+        }
+        if (delayMs < 0) {
+            throw new IllegalArgumentException(
+                "velmora.sandbox.answerDelayMs must be a number of milliseconds, not '" + delay
+                + "'");
+        }
+        return new SandboxStore(script, System.getProperty("velmora.sandbox.state", ""), delayMs);
     }
 
     static SandboxStore store() {
@@ -32,7 +49,10 @@ public final class VelmoraIAPWrapper {
 
     private VelmoraIAPWrapper() {}
 
-    /** 0 production, 1 test; the sandbox only reports it in the verification URL. */
+    /**
+     * 0 production, 1 test (reported in the verification URL); payments in
+     * any other mode fail with code -1010.
+     */
     public static void setOperationMode(int mode) {
         store.setOperationMode(mode);
     }

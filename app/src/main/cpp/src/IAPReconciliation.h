@@ -1,0 +1,69 @@
+#pragma once
+
+// Exactly-once granting across duplicate and late answers, lost answers and
+// restarts. The store's owned list is the truth about what was paid for; the
+// game's save says what it has granted. reconcile() compares the two with
+// this run's answers and says what to do; it keeps nothing and writes
+// nothing. The protocol:
+//
+//   1. grant each purchase of plan.grant and record its id in the same
+//      save (one atomic write of the items and the ids);
+//   2. only then consume plan.consume;
+//   3. on start, and after every owned list, reconcile again.
+//
+// A game killed between 1 and 2 finds the purchase granted and still owned
+// on its next start, and consumes it; one killed before 1 finds it owned and
+// not granted, and grants it. No step grants twice.
+
+#include <string>
+
+#include "IAPReconciliationCore.h"
+#include "IAPRecords.h"
+
+namespace velmora {
+
+namespace reconciliation {
+template <>
+struct TextForm<std::string> {
+    using Char = char;
+    static const std::string& key(const std::string& text) { return text; }
+    static const std::string& text(const std::string& key) { return key; }
+};
+}  // namespace reconciliation
+
+// The purchase ids a game has granted, for its save data: contains, insert
+// (false when there already, empty or holding a line break), erase, size,
+// all() in order; serialize() writes one id per line, each ending with '\n',
+// and parse(text, into) reads it back (false, `into` unchanged, for any
+// other text).
+using PurchaseIdSet = reconciliation::BasicPurchaseIdSet<std::string>;
+
+// The answers of the game's current run that reconciliation needs, kept in
+// memory only (a payment answer never comes again after a restart; the owned
+// list shows the purchase instead): payment(code, purchase) keeps a success
+// with a purchase and an item, consumption(code, results) the ids whose
+// status is "0".
+using RunAnswers = reconciliation::BasicRunAnswers<std::string, PurchaseVo, ConsumeVo>;
+
+// One purchase to grant (purchaseId, itemId, consumable, passThroughParam),
+// and the plan: grant (record each id in the same save), consume (after that
+// save), forget (ids the save may drop: their consumption was confirmed in
+// this run). An id whose confirmation was lost with a killed run stays in
+// the save, a few bytes that cost nothing.
+using Grant = reconciliation::BasicGrant<std::string>;
+using ReconciliationPlan = reconciliation::BasicPlan<std::string>;
+
+// With only this run's answers (no owned list yet): what they paid for.
+inline ReconciliationPlan reconcile(const PurchaseIdSet& granted, const RunAnswers& run) {
+    return reconciliation::reconcile(granted, run);
+}
+
+// With an owned list answered with code 0 (getOwnedList("all")): also what
+// was paid for but never answered, or answered to a run that was killed
+// before it saved. A list cut short only delays a grant to the next list.
+inline ReconciliationPlan reconcile(const std::vector<OwnedProductVo>& ownedList,
+                                    const PurchaseIdSet& granted, const RunAnswers& run) {
+    return reconciliation::reconcile(ownedList, granted, run);
+}
+
+}  // namespace velmora
