@@ -42,6 +42,7 @@ public class VelmoraIAP : ModuleRules
         "AnswerQueue.h",
         "BasicListenerRegistration.h",
         "ExceptionSupport.h",
+        "IAPReconciliationCore.h",
         "IAPRecordLists.h",
     };
     // Every other shared file the module's sources include.
