@@ -121,8 +121,8 @@ void SandboxGame::frame() {
             if (seen.productsAnswers == 0) {
                 transcript.line("no product list yet; buying the game's default item");
             }
-            transcript.line("-> startPayment(\"" + seen.itemToBuy + "\", \"" + passThroughParameter(gameBytes) +
-                            "\", true)");
+            transcript.line("-> startPayment(\"" + seen.itemToBuy + "\", \"" +
+                            passThroughParameter(gameBytes) + "\", true)");
             enter(Step::AwaitPayment, settings.patience);
             crashPoint("before-payment");
             velmora::IAP::startPayment(seen.itemToBuy, passThroughParameter(gameBytes), true);

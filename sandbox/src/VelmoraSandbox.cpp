@@ -1,9 +1,11 @@
 #include "VelmoraSandbox.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <utility>
 
 #include "EmbeddedJavaVm.h"
+#include "WrapperContract.h"
 #include "jnicpp11/LocalRef.h"
 
 namespace velmora {
@@ -11,8 +13,18 @@ namespace sandbox {
 
 namespace {
 
-const char* const wrapperClass = "com.velmora.android.sdk.iap.lib.VelmoraIAPWrapper";
-const char* const controlClass = "com.velmora.android.sdk.iap.lib.SandboxControl";
+// Class.forName takes binary names: the wrapper's class path with '.' for
+// '/'. The store's control class lives in the wrapper's package.
+std::string wrapperBinaryName() {
+    std::string name(wrapper::classPath.text);
+    std::replace(name.begin(), name.end(), '/', '.');
+    return name;
+}
+
+std::string controlBinaryName() {
+    const std::string wrapperName = wrapperBinaryName();
+    return wrapperName.substr(0, wrapperName.rfind('.') + 1) + "SandboxControl";
+}
 
 using jnicpp11::LocalRef;
 
@@ -123,10 +135,10 @@ std::unique_ptr<SandboxVm> SandboxVm::start(const Options& options, std::string&
     if (loader != nullptr) {
         // Initialising the wrapper loads libVelmoraIAP into the application
         // class loader, where the VM then looks for the wrapper's natives.
-        const jclass wrapper = initialiseClass(env, loader, wrapperClass, error);
+        const jclass wrapper = initialiseClass(env, loader, wrapperBinaryName().c_str(), error);
         if (wrapper != nullptr) {
             env->DeleteGlobalRef(wrapper);
-            control = initialiseClass(env, loader, controlClass, error);
+            control = initialiseClass(env, loader, controlBinaryName().c_str(), error);
         } else if (error.find("ClassNotFoundException") != std::string::npos ||
                    error.find("UnsatisfiedLinkError") != std::string::npos) {
             error += " (is " + options.storeJar +
