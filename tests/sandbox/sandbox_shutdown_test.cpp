@@ -116,12 +116,11 @@ TEST(SandboxShutdownTest, TheVmShutsDownWithinASecondWhileWorkersThatMadeRequest
     while (workers.started.load() < 6) {
         std::this_thread::sleep_for(5ms);
     }
-    // The store's thread delivers the answers due (150 ms) and lingers for
-    // 500 ms before it ends, and the destruction waits for it, workers or not.
-    // Past that, what remains is the VM's own shutdown, which waits about
-    // 300 ms for threads in native code (the idle workers among them) and
-    // must not wait for the workers to end.
-    std::this_thread::sleep_for(1s);
+    // Destroyed at once: the store's thread delivers the answers due (150 ms)
+    // and lingers for 50 ms before it ends, and the destruction waits for it,
+    // workers or not. Past that, what remains is the VM's own shutdown, which
+    // waits about 300 ms for threads in native code (the idle workers among
+    // them) and must not wait for the workers to end.
 
     // Should the destruction wait for the workers, they are let go after a
     // while, so that the test ends and reports the time it took.

@@ -162,7 +162,9 @@ final class SandboxStore {
             thread.setDaemon(false);
             return thread;
         });
-        answers.setKeepAliveTime(Math.max(20, answerDelayMs * 10 / 3), TimeUnit.MILLISECONDS);
+        // Short, so that a host's VM shuts down soon after the last answer: the
+        // destruction waits for this thread.
+        answers.setKeepAliveTime(Math.max(20, answerDelayMs / 3), TimeUnit.MILLISECONDS);
         answers.allowCoreThreadTimeOut(true);
     }
 
