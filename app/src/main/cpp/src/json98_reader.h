@@ -31,6 +31,7 @@
 #include <string>
 
 #include "json98_numbers.h"
+#include "json98_scan.h"
 
 namespace json98 {
 namespace reading {
@@ -92,11 +93,6 @@ inline void encode_utf8(long cp, std::string& out) {
         out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
         out += static_cast<char>(0x80 | (cp & 0x3F));
     }
-}
-
-// Bytes that end a run of string bytes copied as they are.
-inline bool ends_plain_run(char c) {
-    return c == '"' || c == '\\' || in_range(c, 0, 0x1f);
 }
 
 }  // namespace reading
@@ -174,6 +170,10 @@ class JsonReader {
     // At the end of the text this fails but still hands back the NUL byte,
     // which the punctuation tests then report as "(0)".
     char get_next_token() {
+        // Compact texts put the token right here: no whitespace to skip.
+        if (pos < input.size() && static_cast<unsigned char>(input[pos]) > ' ') {
+            return input[pos++];
+        }
         consume_whitespace();
         if (pos == input.size()) {
             has_failed = true;
@@ -314,15 +314,21 @@ class JsonReader {
                              numbers::read_number(input.data() + start, pos - start, integer));
     }
 
+    // The index of the first byte from `from` on that ends a run of plain
+    // string bytes, or the input's size.
+    std::size_t plain_run_end(std::size_t from) const {
+        const char* const base = input.data();
+        return static_cast<std::size_t>(
+            scan::plain_run_end(base + from, base + input.size()) - base);
+    }
+
     // The body after the opening quote. A string without escapes is handed
     // over where it lies in the input; any other is decoded into scratch.
     // On failure string_failure says why and has_failed is set.
     bool read_string(const char*& data, std::size_t& size) {
         const std::size_t end = input.size();
         const std::size_t start = pos;
-        while (pos < end && !reading::ends_plain_run(input[pos])) {
-            ++pos;
-        }
+        pos = plain_run_end(pos);
         if (pos < end && input[pos] == '"') {
             data = input.data() + start;
             size = pos - start;
@@ -366,9 +372,7 @@ class JsonReader {
                 pending_code_point = -1;
                 // Copy the whole run of plain bytes at once.
                 const std::size_t run_start = pos - 1;
-                while (pos < size && !reading::ends_plain_run(input[pos])) {
-                    ++pos;
-                }
+                pos = plain_run_end(pos);
                 out.append(input, run_start, pos - run_start);
                 continue;
             }
