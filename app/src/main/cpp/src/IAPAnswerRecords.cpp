@@ -1,6 +1,7 @@
 #include "IAPAnswerRecords.h"
 
 #include <cstddef>
+#include <cstring>
 
 #include "IAPRecordFields.h"
 #include "json98.h"
@@ -42,7 +43,7 @@ class RecordBuilder {
     };
 
     RecordBuilder(std::vector<Record>* list, Record* single)
-        : records(list), answerRecord(single), hint(0), table(tableOf(single)) {}
+        : records(list), answerRecord(single), keyIndex(index()), learned(0), keyNumber(0) {}
 
     void null_value(Slot slot) { scalar(slot, fields::Value{"", 0, 0.0}); }
     void bool_value(Slot slot, bool b) {
@@ -61,8 +62,10 @@ class RecordBuilder {
     Object begin_object(Slot slot) {
         switch (slot.role) {
             case recordAnswer:
+                keyNumber = 0;
                 return Object{answerRecord};
             case listElement:
+                keyNumber = 0;
                 return Object{&newRecord()};
             case recordField:
                 containerInField(slot);
@@ -78,7 +81,12 @@ class RecordBuilder {
         }
         // Elements are built one at a time and only their own entries fill
         // them, so the record does not move while its entries are read.
-        const fields::Field<Record>* row = table.find(key, size, hint);
+        const fields::Field<Record>* row = predicted(key, size);
+        if (row == nullptr) {
+            row = keyIndex.find(key, size);
+            learn(row);
+        }
+        ++keyNumber;
         return row != nullptr ? Slot{recordField, object.record, row}
                               : Slot{dropped, nullptr, nullptr};
     }
@@ -107,6 +115,30 @@ class RecordBuilder {
     void abandon(Slot) {}
 
   private:
+    static const fields::KeyIndex<Record>& index() {
+        static const fields::KeyIndex<Record> built(tableOf(static_cast<const Record*>(nullptr)));
+        return built;
+    }
+
+    // Answers list one record's keys in the order of the one before: the
+    // row its key at this place had is tried first.
+    const fields::Field<Record>* predicted(const char* key, std::size_t size) const {
+        if (keyNumber >= learned || order[keyNumber] == nullptr) {
+            return nullptr;
+        }
+        const fields::Field<Record>* row = order[keyNumber];
+        return row->keySize == size && std::memcmp(row->key, key, size) == 0 ? row : nullptr;
+    }
+
+    void learn(const fields::Field<Record>* row) {
+        if (keyNumber < maxLearned) {
+            order[keyNumber] = row;
+            if (keyNumber >= learned) {
+                learned = keyNumber + 1;
+            }
+        }
+    }
+
     void scalar(Slot slot, const fields::Value& value) {
         if (slot.role == recordField) {
             slot.row->read(*slot.record, value);
@@ -123,10 +155,16 @@ class RecordBuilder {
         return records->back();
     }
 
+    static const std::size_t maxLearned = 32;
+
     std::vector<Record>* records;
     Record* answerRecord;
-    std::size_t hint;
-    const fields::Table<Record> table;
+    const fields::KeyIndex<Record>& keyIndex;
+    // The rows of the keys as the last record listed them; null where its
+    // key was none of the record's.
+    const fields::Field<Record>* order[maxLearned];
+    std::size_t learned;
+    std::size_t keyNumber;
 };
 
 template <typename Record>
