@@ -11,7 +11,7 @@
 //   typedef ... Slot, Object, Array;           // cheap to copy
 //   void null_value(Slot);
 //   void bool_value(Slot, bool);
-//   void number_value(Slot, double);           // see numbers::read_number
+//   void number_value(Slot, double);           // see json98_decimal.h
 //   void string_value(Slot, const char* data, std::size_t size);
 //   Object begin_object(Slot);
 //   Slot member(Object&, const char* key, std::size_t size);
@@ -30,7 +30,7 @@
 #include <cstring>
 #include <string>
 
-#include "json98_numbers.h"
+#include "json98_decimal.h"
 #include "json98_scan.h"
 
 namespace json98 {
