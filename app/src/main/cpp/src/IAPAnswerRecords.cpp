@@ -1,7 +1,7 @@
 #include "IAPAnswerRecords.h"
 
 #include <cstddef>
-#include <cstring>
+#include <functional>
 
 #include "IAPRecordFields.h"
 #include "json98.h"
@@ -42,8 +42,15 @@ class RecordBuilder {
         bool elementsAreRecords;
     };
 
-    RecordBuilder(std::vector<Record>* list, Record* single)
-        : records(list), answerRecord(single), keyIndex(index()), learned(0), keyNumber(0) {}
+    RecordBuilder(const std::string& json, std::vector<Record>* list, Record* single)
+        : text(json),
+          records(list),
+          answerRecord(single),
+          keyIndex(index()),
+          learned(0),
+          keyNumber(0),
+          firstKeyAt(unknown),
+          sized(list == nullptr) {}
 
     void null_value(Slot slot) { scalar(slot, fields::Value{"", 0, 0.0}); }
     void bool_value(Slot slot, bool b) {
@@ -78,6 +85,9 @@ class RecordBuilder {
     Slot member(Object& object, const char* key, std::size_t size) {
         if (object.record == nullptr) {
             return Slot{dropped, nullptr, nullptr};
+        }
+        if (!sized && keyNumber == 0) {
+            sizeList(object, key);
         }
         // Elements are built one at a time and only their own entries fill
         // them, so the record does not move while its entries are read.
@@ -115,6 +125,41 @@ class RecordBuilder {
     void abandon(Slot) {}
 
   private:
+    static const std::size_t unknown = static_cast<std::size_t>(-1);
+
+    // Where a key's bytes lie in the text, or unknown for a decoded key.
+    std::size_t offsetOf(const char* key) const {
+        const std::less<const char*> before;
+        const char* const begin = text.data();
+        if (before(key, begin) || !before(key, begin + text.size())) {
+            return unknown;
+        }
+        return static_cast<std::size_t>(key - begin);
+    }
+
+    // At the first key of the second record the list is reserved for as many
+    // records again as the first one's length fits in the rest of the text,
+    // so that the records are moved once at most. The reservation stays
+    // within four times the rest of the text, whatever the first record.
+    void sizeList(Object& object, const char* key) {
+        const std::size_t at = offsetOf(key);
+        if (records->size() == 1) {
+            firstKeyAt = at;
+            sized = at == unknown;
+            return;
+        }
+        sized = true;
+        if (records->size() != 2 || at == unknown || firstKeyAt == unknown || at <= firstKeyAt) {
+            return;
+        }
+        const std::size_t rest = text.size() - at;
+        std::size_t more = rest / (at - firstKeyAt) + 1;
+        more += more / 16;
+        const std::size_t bound = 4 * rest / sizeof(Record) + 1;
+        records->reserve(records->size() + (more < bound ? more : bound));
+        object.record = &records->back();
+    }
+
     static const fields::KeyIndex<Record>& index() {
         static const fields::KeyIndex<Record> built(tableOf(static_cast<const Record*>(nullptr)));
         return built;
@@ -127,7 +172,7 @@ class RecordBuilder {
             return nullptr;
         }
         const fields::Field<Record>* row = order[keyNumber];
-        return row->keySize == size && std::memcmp(row->key, key, size) == 0 ? row : nullptr;
+        return row->keySize == size && fields::sameKey(row->key, key, size) ? row : nullptr;
     }
 
     void learn(const fields::Field<Record>* row) {
@@ -157,6 +202,7 @@ class RecordBuilder {
 
     static const std::size_t maxLearned = 32;
 
+    const std::string& text;
     std::vector<Record>* records;
     Record* answerRecord;
     const fields::KeyIndex<Record>& keyIndex;
@@ -165,6 +211,8 @@ class RecordBuilder {
     const fields::Field<Record>* order[maxLearned];
     std::size_t learned;
     std::size_t keyNumber;
+    std::size_t firstKeyAt;
+    bool sized;
 };
 
 template <typename Record>
@@ -197,12 +245,12 @@ PurchaseVo purchaseFromTree(const std::string& json) {
 
 template <typename Record>
 bool recordsInOnePass(const std::string& json, std::vector<Record>& records) {
-    RecordBuilder<Record> builder(&records, nullptr);
+    RecordBuilder<Record> builder(json, &records, nullptr);
     return readInOnePass(json, builder, RecordBuilder<Record>::listAnswer);
 }
 
 bool purchaseInOnePass(const std::string& json, PurchaseVo& purchase) {
-    RecordBuilder<PurchaseVo> builder(nullptr, &purchase);
+    RecordBuilder<PurchaseVo> builder(json, nullptr, &purchase);
     return readInOnePass(json, builder, RecordBuilder<PurchaseVo>::recordAnswer);
 }
 

@@ -138,6 +138,26 @@ struct Table {
     }
 };
 
+// Whether a key's bytes are a row's key (of keySize bytes), eight bytes at a
+// time: the keys are short, and a call of memcmp costs more than they do.
+inline bool sameKey(const char* rowKey, const char* key, std::size_t keySize) {
+    std::size_t i = 0;
+    for (; i + 8 <= keySize; i += 8) {
+        std::uint64_t a, b;
+        std::memcpy(&a, rowKey + i, 8);
+        std::memcpy(&b, key + i, 8);
+        if (a != b) {
+            return false;
+        }
+    }
+    for (; i < keySize; ++i) {
+        if (rowKey[i] != key[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
 // A record's keys by a perfect hash: each key of the table has a slot of its
 // own, so a key is found, or known absent, with one comparison. The hash's
 // seed is searched once, when the index is made from the table.
@@ -161,8 +181,7 @@ class KeyIndex {
             return nullptr;
         }
         const Field<Record>& field = table.rows[row];
-        return field.keySize == keySize && std::memcmp(field.key, key, keySize) == 0 ? &field
-                                                                                   : nullptr;
+        return field.keySize == keySize && sameKey(field.key, key, keySize) ? &field : nullptr;
     }
 
     std::size_t rowOf(const Field<Record>* field) const {
