@@ -169,7 +169,7 @@ class JsonReader {
 
     // At the end of the text this fails but still hands back the NUL byte,
     // which the punctuation tests then report as "(0)".
-    char get_next_token() {
+    JSON98_ALWAYS_INLINE char get_next_token() {
         // Compact texts put the token right here: no whitespace to skip.
         if (pos < input.size() && static_cast<unsigned char>(input[pos]) > ' ') {
             return input[pos++];
@@ -316,7 +316,7 @@ class JsonReader {
 
     // The index of the first byte from `from` on that ends a run of plain
     // string bytes, or the input's size.
-    std::size_t plain_run_end(std::size_t from) const {
+    JSON98_ALWAYS_INLINE std::size_t plain_run_end(std::size_t from) const {
         const char* const base = input.data();
         return static_cast<std::size_t>(
             scan::plain_run_end(base + from, base + input.size()) - base);

@@ -22,6 +22,14 @@
 #include <arm_neon.h>
 #endif
 
+// The reader's hottest steps, kept inline in its loops whatever the
+// compiler's own weighing of their size.
+#if defined(__GNUC__)
+#define JSON98_ALWAYS_INLINE inline __attribute__((always_inline))
+#else
+#define JSON98_ALWAYS_INLINE inline
+#endif
+
 namespace json98 {
 namespace scan {
 
@@ -62,7 +70,7 @@ inline const char* plain_run_end_words(const char* p, const char* end) {
 }
 
 #if JSON98_SCAN_SSE2
-inline const char* plain_run_end_vector(const char* p, const char* end) {
+JSON98_ALWAYS_INLINE const char* plain_run_end_vector(const char* p, const char* end) {
     const __m128i quote = _mm_set1_epi8('"');
     const __m128i backslash = _mm_set1_epi8('\\');
     const __m128i control_max = _mm_set1_epi8(0x1f);
@@ -81,7 +89,7 @@ inline const char* plain_run_end_vector(const char* p, const char* end) {
     return plain_run_end_words(p, end);
 }
 #elif JSON98_SCAN_NEON
-inline const char* plain_run_end_vector(const char* p, const char* end) {
+JSON98_ALWAYS_INLINE const char* plain_run_end_vector(const char* p, const char* end) {
     const uint8x16_t quote = vdupq_n_u8('"');
     const uint8x16_t backslash = vdupq_n_u8('\\');
     const uint8x16_t control_end = vdupq_n_u8(0x20);
@@ -108,7 +116,7 @@ inline const char* plain_run_end_vector(const char* p, const char* end) {
 #endif
 
 // The reader's entry: the best form for the target.
-inline const char* plain_run_end(const char* p, const char* end) {
+JSON98_ALWAYS_INLINE const char* plain_run_end(const char* p, const char* end) {
     return plain_run_end_vector(p, end);
 }
 
