@@ -39,6 +39,10 @@ namespace reading {
 // The limit bounds the reader's stack: each level is one recursion.
 const int max_depth = 100;
 
+// The largest buffer for strings with escapes that a thread keeps between
+// texts.
+const std::size_t kept_scratch_capacity = 64 * 1024;
+
 [[noreturn]] inline void check_failed(const char* condition) {
     std::fprintf(stderr, "json98: check failed: %s\n", condition);
     std::abort();
@@ -105,7 +109,22 @@ class JsonReader {
     typedef typename Handler::Slot Slot;
 
     JsonReader(const std::string& in, Handler& to)
-        : input(in), handler(to), pos(0), has_failed(false) {}
+        : input(in), handler(to), pos(0), has_failed(false) {
+        // The thread's buffer is taken, not shared: a reader started inside
+        // a handler's call finds none and makes its own.
+        scratch.swap(thread_scratch());
+    }
+
+    ~JsonReader() {
+        // Kept for the thread's next text, unless one huge string grew it.
+        if (scratch.capacity() <= reading::kept_scratch_capacity) {
+            scratch.clear();
+            thread_scratch().swap(scratch);
+        }
+    }
+
+    JsonReader(const JsonReader&) = delete;
+    JsonReader& operator=(const JsonReader&) = delete;
 
     std::size_t position() const { return pos; }
     bool failed() const { return has_failed; }
@@ -162,6 +181,11 @@ class JsonReader {
     }
 
   private:
+    static std::string& thread_scratch() {
+        static thread_local std::string buffer;
+        return buffer;
+    }
+
     void fail(Slot slot, const std::string& message) {
         has_failed = true;
         handler.fail(slot, message);
@@ -438,7 +462,8 @@ class JsonReader {
     Handler& handler;
     std::size_t pos;
     bool has_failed;
-    // Reused for every string with escapes, so its capacity is kept.
+    // Reused for every string with escapes, and from one text to the next on
+    // the thread, so its capacity is kept.
     std::string scratch;
     std::string string_failure;
 };
