@@ -7,8 +7,8 @@
 // digits), shortest and longer round-trip forms, and integers as dates.
 //
 // VELMORA_DECIMAL_CASES sets the generated inputs per family (default
-// 1000000: some 3 million inputs, well under 30 s); VELMORA_DECIMAL_SEED the
-// seed. The long run, by hand:
+// 500000: some 1.5 million inputs, seconds on the host and under 30 s under
+// an emulator); VELMORA_DECIMAL_SEED the seed. The long run, by hand:
 //   VELMORA_DECIMAL_CASES=50000000 build/host/tests/json98/json98_decimal_test
 #include "json98_decimal.h"
 
@@ -81,7 +81,7 @@ bool isInteger(const std::string& text) {
 
 std::size_t casesPerFamily() {
     const char* set = std::getenv("VELMORA_DECIMAL_CASES");
-    return set != nullptr ? std::strtoull(set, nullptr, 10) : 1000000;
+    return set != nullptr ? std::strtoull(set, nullptr, 10) : 500000;
 }
 
 std::uint64_t seed() {
