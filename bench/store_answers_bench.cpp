@@ -156,23 +156,30 @@ struct KeyRow {
     void (*number)(R&, double);
 };
 
-#define PEER_TEXT(R, m) \
-    KeyRow<R> { #m, [](R& r, std::string_view v) { r.m.assign(v.data(), v.size()); }, nullptr }
-#define PEER_FLAG(R, m) \
-    KeyRow<R> { #m, [](R& r, std::string_view v) { r.m = v == "Y"; }, nullptr }
-#define PEER_BASE64(R, m)                                                                   \
-    KeyRow<R> {                                                                             \
+#define PEER_TEXT(R, m)                                                               \
+    KeyRow<R> {                                                                       \
+        #m, [](R& r, std::string_view v) { r.m.assign(v.data(), v.size()); }, nullptr \
+    }
+#define PEER_FLAG(R, m)                                               \
+    KeyRow<R> {                                                       \
+        #m, [](R& r, std::string_view v) { r.m = v == "Y"; }, nullptr \
+    }
+#define PEER_BASE64(R, m)                                                                      \
+    KeyRow<R> {                                                                                \
         #m, [](R& r, std::string_view v) { r.m = base64_decode(v.data(), v.size()); }, nullptr \
     }
-#define PEER_NUMBER(R, m) \
-    KeyRow<R> { #m, nullptr, [](R& r, double d) { r.m = d; } }
-#define PEER_DATE(R, m) \
-    KeyRow<R> { #m, nullptr, [](R& r, double d) { r.m = truncated(d); } }
-#define PEER_BASE_ROWS(R)                                                                  \
-    PEER_TEXT(R, mItemId), PEER_TEXT(R, mItemName), PEER_NUMBER(R, mItemPrice),            \
-        PEER_TEXT(R, mItemPriceString), PEER_TEXT(R, mCurrencyUnit),                       \
-        PEER_TEXT(R, mCurrencyCode), PEER_TEXT(R, mItemDesc), PEER_TEXT(R, mType),         \
-        PEER_FLAG(R, mConsumableYN)
+#define PEER_NUMBER(R, m)                            \
+    KeyRow<R> {                                      \
+        #m, nullptr, [](R& r, double d) { r.m = d; } \
+    }
+#define PEER_DATE(R, m)                                         \
+    KeyRow<R> {                                                 \
+        #m, nullptr, [](R& r, double d) { r.m = truncated(d); } \
+    }
+#define PEER_BASE_ROWS(R)                                                                         \
+    PEER_TEXT(R, mItemId), PEER_TEXT(R, mItemName), PEER_NUMBER(R, mItemPrice),                   \
+        PEER_TEXT(R, mItemPriceString), PEER_TEXT(R, mCurrencyUnit), PEER_TEXT(R, mCurrencyCode), \
+        PEER_TEXT(R, mItemDesc), PEER_TEXT(R, mType), PEER_FLAG(R, mConsumableYN)
 
 template <typename R>
 const std::vector<KeyRow<R>>& keyRows();
@@ -193,26 +200,23 @@ const std::vector<KeyRow<PlainProduct>>& keyRows() {
 
 template <>
 const std::vector<KeyRow<PlainOwned>>& keyRows() {
-    static const std::vector<KeyRow<PlainOwned>> rows{
-        PEER_BASE_ROWS(PlainOwned),           PEER_TEXT(PlainOwned, mPaymentId),
-        PEER_TEXT(PlainOwned, mPurchaseId),   PEER_DATE(PlainOwned, mPurchaseDate),
-        PEER_BASE64(PlainOwned, mPassThroughParam), PEER_DATE(PlainOwned, mSubscriptionEndDate)};
+    static const std::vector<KeyRow<PlainOwned>> rows{PEER_BASE_ROWS(PlainOwned),
+                                                      PEER_TEXT(PlainOwned, mPaymentId),
+                                                      PEER_TEXT(PlainOwned, mPurchaseId),
+                                                      PEER_DATE(PlainOwned, mPurchaseDate),
+                                                      PEER_BASE64(PlainOwned, mPassThroughParam),
+                                                      PEER_DATE(PlainOwned, mSubscriptionEndDate)};
     return rows;
 }
 
 template <>
 const std::vector<KeyRow<PlainPurchase>>& keyRows() {
     static const std::vector<KeyRow<PlainPurchase>> rows{
-        PEER_BASE_ROWS(PlainPurchase),
-        PEER_TEXT(PlainPurchase, mPaymentId),
-        PEER_TEXT(PlainPurchase, mPurchaseId),
-        PEER_DATE(PlainPurchase, mPurchaseDate),
-        PEER_TEXT(PlainPurchase, mVerifyUrl),
-        PEER_BASE64(PlainPurchase, mPassThroughParam),
-        PEER_TEXT(PlainPurchase, mItemImageUrl),
-        PEER_TEXT(PlainPurchase, mItemDownloadUrl),
-        PEER_TEXT(PlainPurchase, mReserved1),
-        PEER_TEXT(PlainPurchase, mReserved2)};
+        PEER_BASE_ROWS(PlainPurchase),           PEER_TEXT(PlainPurchase, mPaymentId),
+        PEER_TEXT(PlainPurchase, mPurchaseId),   PEER_DATE(PlainPurchase, mPurchaseDate),
+        PEER_TEXT(PlainPurchase, mVerifyUrl),    PEER_BASE64(PlainPurchase, mPassThroughParam),
+        PEER_TEXT(PlainPurchase, mItemImageUrl), PEER_TEXT(PlainPurchase, mItemDownloadUrl),
+        PEER_TEXT(PlainPurchase, mReserved1),    PEER_TEXT(PlainPurchase, mReserved2)};
     return rows;
 }
 
@@ -473,8 +477,8 @@ struct SimdjsonPath {
             }
             if (row->text) {
                 std::string_view s;
-                row->text(record, value.get_string().get(s) == simdjson::SUCCESS ? s
-                                                                                  : std::string_view());
+                row->text(record,
+                          value.get_string().get(s) == simdjson::SUCCESS ? s : std::string_view());
             } else {
                 double d = 0.0;
                 row->number(record, value.get_double().get(d) == simdjson::SUCCESS ? d : 0.0);
@@ -592,8 +596,7 @@ bool peersAgree(const std::vector<Ours>& ours, const Answer& answer) {
 }
 
 bool peersBuildTheSameRecords(const Answers& a) {
-    const std::vector<velmora::PurchaseVo> payment(
-        1, velmora::purchaseFromAnswer(a.payment.text));
+    const std::vector<velmora::PurchaseVo> payment(1, velmora::purchaseFromAnswer(a.payment.text));
     const std::vector<PlainPurchase> peers[] = {
         {RapidPath::one<PlainPurchase>(a.payment.text)},
         {RapidSaxPath::one<PlainPurchase>(a.payment.text)},

@@ -342,8 +342,8 @@ class JsonReader {
     // string bytes, or the input's size.
     JSON98_ALWAYS_INLINE std::size_t plain_run_end(std::size_t from) const {
         const char* const base = input.data();
-        return static_cast<std::size_t>(
-            scan::plain_run_end(base + from, base + input.size()) - base);
+        return static_cast<std::size_t>(scan::plain_run_end(base + from, base + input.size()) -
+                                        base);
     }
 
     // The body after the opening quote. A string without escapes is handed
