@@ -184,10 +184,6 @@ class KeyIndex {
         return field.keySize == keySize && sameKey(field.key, key, keySize) ? &field : nullptr;
     }
 
-    std::size_t rowOf(const Field<Record>* field) const {
-        return static_cast<std::size_t>(field - table.rows);
-    }
-
   private:
     static const unsigned char empty = 0xff;
     static const std::size_t slotCount = 64;
