@@ -218,7 +218,12 @@ class RecordBuilder {
 template <typename Record>
 bool readInOnePass(const std::string& json, RecordBuilder<Record>& builder,
                    typename RecordBuilder<Record>::Role top) {
-    json98::JsonReader<RecordBuilder<Record>> reader(json, builder);
+    // The thread's buffer for strings with escapes, kept from one answer to
+    // the next (a reader started inside another's call would find it empty).
+    // Here and not in the reader: the engine module, which may be unloaded
+    // while its threads live on, compiles the reader but not this unit.
+    static thread_local std::string kept;
+    json98::JsonReader<RecordBuilder<Record>> reader(json, builder, &kept);
     reader.read_value(typename RecordBuilder<Record>::Slot{top, nullptr, nullptr}, 0);
     reader.consume_whitespace();
     return !reader.failed() && reader.position() == json.size();

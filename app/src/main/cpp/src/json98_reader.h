@@ -39,8 +39,8 @@ namespace reading {
 // The limit bounds the reader's stack: each level is one recursion.
 const int max_depth = 100;
 
-// The largest buffer for strings with escapes that a thread keeps between
-// texts.
+// The largest lent buffer for strings with escapes that a reader gives back
+// grown.
 const std::size_t kept_scratch_capacity = 64 * 1024;
 
 [[noreturn]] inline void check_failed(const char* condition) {
@@ -108,18 +108,21 @@ class JsonReader {
   public:
     typedef typename Handler::Slot Slot;
 
-    JsonReader(const std::string& in, Handler& to)
-        : input(in), handler(to), pos(0), has_failed(false) {
-        // The thread's buffer is taken, not shared: a reader started inside
-        // a handler's call finds none and makes its own.
-        scratch.swap(thread_scratch());
+    // A caller that reads many texts on one thread may lend a buffer for
+    // the strings with escapes (kept), whose capacity then serves the next
+    // text too; the reader takes it for its lifetime and gives it back.
+    JsonReader(const std::string& in, Handler& to, std::string* kept = nullptr)
+        : input(in), handler(to), pos(0), has_failed(false), lender(kept) {
+        if (lender != nullptr) {
+            scratch.swap(*lender);
+        }
     }
 
     ~JsonReader() {
-        // Kept for the thread's next text, unless one huge string grew it.
-        if (scratch.capacity() <= reading::kept_scratch_capacity) {
+        // Unless one huge string grew it.
+        if (lender != nullptr && scratch.capacity() <= reading::kept_scratch_capacity) {
             scratch.clear();
-            thread_scratch().swap(scratch);
+            lender->swap(scratch);
         }
     }
 
@@ -181,11 +184,6 @@ class JsonReader {
     }
 
   private:
-    static std::string& thread_scratch() {
-        static thread_local std::string buffer;
-        return buffer;
-    }
-
     void fail(Slot slot, const std::string& message) {
         has_failed = true;
         handler.fail(slot, message);
@@ -462,9 +460,9 @@ class JsonReader {
     Handler& handler;
     std::size_t pos;
     bool has_failed;
-    // Reused for every string with escapes, and from one text to the next on
-    // the thread, so its capacity is kept.
+    // Reused for every string with escapes, so its capacity is kept.
     std::string scratch;
+    std::string* lender;
     std::string string_failure;
 };
 
