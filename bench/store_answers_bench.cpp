@@ -1,10 +1,13 @@
 // Parsing the store's answers into records: this library (the bridge's own
 // answer handlers, with json98 and the records) against what a game developer
-// would otherwise pick, RapidJSON and nlohmann/json, each parsing to its DOM
-// and copying the same fields into plain structs with the same conversions.
+// would otherwise pick, each copying the same fields into plain structs with
+// the same conversions: RapidJSON's DOM and its SAX reader, simdjson's
+// On-Demand reader and nlohmann/json. The copy floor copies finished records.
 //
 // Reported per benchmark: bytes per second of answer text, and the heap
 // allocations per answer (calls, and bytes allocated per input byte).
+// `--instructions=NAME,...` runs each named benchmark's body once for
+// callgrind, which counts its instructions (tools/run-benchmarks.sh).
 
 #include <benchmark/benchmark.h>
 
@@ -13,11 +16,18 @@
 #include <cstdio>
 #include <limits>
 #include <map>
+#include <memory>
 #include <string>
 #include <tuple>
 #include <vector>
 
+#include <functional>
+#include <string_view>
+
 #include <rapidjson/document.h>
+#include <rapidjson/reader.h>
+#include <simdjson.h>
+#include <valgrind/callgrind.h>
 #include <nlohmann/json.hpp>
 
 #include "IAPAnswerRecords.h"
@@ -57,6 +67,10 @@ struct PlainPurchase : PlainBase {
     std::int64_t mPurchaseDate = 0;
     std::string mVerifyUrl, mPassThroughParam, mItemImageUrl, mItemDownloadUrl, mReserved1,
         mReserved2;
+};
+
+struct PlainConsume {
+    std::string mPurchaseId, mStatusString, mStatusCode;
 };
 
 double textBlocks(const std::string& text, std::size_t inlineCapacity) {
@@ -123,6 +137,108 @@ void fill(PlainPurchase& r, const Item& item) {
     r.mItemDownloadUrl = Reader::text(item, "mItemDownloadUrl");
     r.mReserved1 = Reader::text(item, "mReserved1");
     r.mReserved2 = Reader::text(item, "mReserved2");
+}
+
+template <typename Reader, typename Item>
+void fill(PlainConsume& r, const Item& item) {
+    r.mPurchaseId = Reader::text(item, "mPurchaseId");
+    r.mStatusString = Reader::text(item, "mStatusString");
+    r.mStatusCode = Reader::text(item, "mStatusCode");
+}
+
+// The streaming peers meet each key before its value: a row per key says how
+// the value lands in the field. They search the rows as the library used to,
+// from the row after the last one found.
+template <typename R>
+struct KeyRow {
+    std::string_view key;
+    void (*text)(R&, std::string_view);  // null: the field takes a number
+    void (*number)(R&, double);
+};
+
+#define PEER_TEXT(R, m)                                                               \
+    KeyRow<R> {                                                                       \
+        #m, [](R& r, std::string_view v) { r.m.assign(v.data(), v.size()); }, nullptr \
+    }
+#define PEER_FLAG(R, m)                                               \
+    KeyRow<R> {                                                       \
+        #m, [](R& r, std::string_view v) { r.m = v == "Y"; }, nullptr \
+    }
+#define PEER_BASE64(R, m)                                                                      \
+    KeyRow<R> {                                                                                \
+        #m, [](R& r, std::string_view v) { r.m = base64_decode(v.data(), v.size()); }, nullptr \
+    }
+#define PEER_NUMBER(R, m)                            \
+    KeyRow<R> {                                      \
+        #m, nullptr, [](R& r, double d) { r.m = d; } \
+    }
+#define PEER_DATE(R, m)                                         \
+    KeyRow<R> {                                                 \
+        #m, nullptr, [](R& r, double d) { r.m = truncated(d); } \
+    }
+#define PEER_BASE_ROWS(R)                                                                         \
+    PEER_TEXT(R, mItemId), PEER_TEXT(R, mItemName), PEER_NUMBER(R, mItemPrice),                   \
+        PEER_TEXT(R, mItemPriceString), PEER_TEXT(R, mCurrencyUnit), PEER_TEXT(R, mCurrencyCode), \
+        PEER_TEXT(R, mItemDesc), PEER_TEXT(R, mType), PEER_FLAG(R, mConsumableYN)
+
+template <typename R>
+const std::vector<KeyRow<R>>& keyRows();
+
+template <>
+const std::vector<KeyRow<PlainProduct>>& keyRows() {
+    static const std::vector<KeyRow<PlainProduct>> rows{
+        PEER_BASE_ROWS(PlainProduct),
+        PEER_TEXT(PlainProduct, mSubscriptionDurationUnit),
+        PEER_TEXT(PlainProduct, mSubscriptionDurationMultiplier),
+        PEER_TEXT(PlainProduct, mItemImageUrl),
+        PEER_TEXT(PlainProduct, mItemDownloadUrl),
+        PEER_TEXT(PlainProduct, mReserved1),
+        PEER_TEXT(PlainProduct, mReserved2),
+        PEER_TEXT(PlainProduct, mFreeTrialPeriod)};
+    return rows;
+}
+
+template <>
+const std::vector<KeyRow<PlainOwned>>& keyRows() {
+    static const std::vector<KeyRow<PlainOwned>> rows{PEER_BASE_ROWS(PlainOwned),
+                                                      PEER_TEXT(PlainOwned, mPaymentId),
+                                                      PEER_TEXT(PlainOwned, mPurchaseId),
+                                                      PEER_DATE(PlainOwned, mPurchaseDate),
+                                                      PEER_BASE64(PlainOwned, mPassThroughParam),
+                                                      PEER_DATE(PlainOwned, mSubscriptionEndDate)};
+    return rows;
+}
+
+template <>
+const std::vector<KeyRow<PlainPurchase>>& keyRows() {
+    static const std::vector<KeyRow<PlainPurchase>> rows{
+        PEER_BASE_ROWS(PlainPurchase),           PEER_TEXT(PlainPurchase, mPaymentId),
+        PEER_TEXT(PlainPurchase, mPurchaseId),   PEER_DATE(PlainPurchase, mPurchaseDate),
+        PEER_TEXT(PlainPurchase, mVerifyUrl),    PEER_BASE64(PlainPurchase, mPassThroughParam),
+        PEER_TEXT(PlainPurchase, mItemImageUrl), PEER_TEXT(PlainPurchase, mItemDownloadUrl),
+        PEER_TEXT(PlainPurchase, mReserved1),    PEER_TEXT(PlainPurchase, mReserved2)};
+    return rows;
+}
+
+template <>
+const std::vector<KeyRow<PlainConsume>>& keyRows() {
+    static const std::vector<KeyRow<PlainConsume>> rows{PEER_TEXT(PlainConsume, mPurchaseId),
+                                                        PEER_TEXT(PlainConsume, mStatusString),
+                                                        PEER_TEXT(PlainConsume, mStatusCode)};
+    return rows;
+}
+
+template <typename R>
+const KeyRow<R>* findRow(std::string_view key, std::size_t& hint) {
+    const std::vector<KeyRow<R>>& rows = keyRows<R>();
+    for (std::size_t n = 0; n < rows.size(); ++n) {
+        const std::size_t i = (hint + n) % rows.size();
+        if (rows[i].key == key) {
+            hint = i + 1;
+            return &rows[i];
+        }
+    }
+    return nullptr;
 }
 
 // RapidJSON's allocations go through malloc; route them through the counter.
@@ -255,6 +371,151 @@ struct NlohmannPath {
     }
 };
 
+// RapidJSON's SAX reader with a handler that fills the records as the values
+// arrive; containers inside a record are skipped.
+template <typename R>
+class RapidSaxBuilder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, RapidSaxBuilder<R>> {
+  public:
+    RapidSaxBuilder(std::vector<R>* list, R* single)
+        : records(list), record(single), recordDepth(list ? 2 : 1) {}
+
+    bool StartObject() {
+        if (++depth == recordDepth && records) {
+            records->emplace_back();
+            record = &records->back();
+        }
+        row = nullptr;
+        return true;
+    }
+    bool EndObject(rapidjson::SizeType) {
+        --depth;
+        row = nullptr;
+        return true;
+    }
+    bool StartArray() {
+        ++depth;
+        row = nullptr;
+        return true;
+    }
+    bool EndArray(rapidjson::SizeType) {
+        --depth;
+        return true;
+    }
+    bool Key(const char* key, rapidjson::SizeType size, bool) {
+        row = depth == recordDepth ? findRow<R>(std::string_view(key, size), hint) : nullptr;
+        return true;
+    }
+    bool String(const char* text, rapidjson::SizeType size, bool) {
+        if (row && row->text) {
+            row->text(*record, std::string_view(text, size));
+        }
+        return true;
+    }
+    bool Int(int i) { return Double(i); }
+    bool Uint(unsigned u) { return Double(u); }
+    bool Int64(int64_t i) { return Double(static_cast<double>(i)); }
+    bool Uint64(uint64_t u) { return Double(static_cast<double>(u)); }
+    bool Double(double d) {
+        if (row && row->number) {
+            row->number(*record, d);
+        }
+        return true;
+    }
+
+  private:
+    std::vector<R>* records;
+    R* record;
+    const int recordDepth;
+    int depth = 0;
+    const KeyRow<R>* row = nullptr;
+    std::size_t hint = 0;
+};
+
+struct RapidSaxPath {
+    template <typename Record>
+    static std::vector<Record> list(const std::string& text) {
+        std::vector<Record> records;
+        RapidSaxBuilder<Record> builder(&records, nullptr);
+        rapidjson::Reader reader;
+        rapidjson::StringStream in(text.c_str());
+        reader.Parse(in, builder);
+        return records;
+    }
+    template <typename Record>
+    static Record one(const std::string& text) {
+        Record record;
+        RapidSaxBuilder<Record> builder(nullptr, &record);
+        rapidjson::Reader reader;
+        rapidjson::StringStream in(text.c_str());
+        reader.Parse(in, builder);
+        return record;
+    }
+};
+
+// simdjson's On-Demand reader, its parser kept for the thread as its
+// documentation advises, over a padded copy of the text made before timing.
+struct SimdjsonPath {
+    static simdjson::ondemand::parser& parser() {
+        static thread_local simdjson::ondemand::parser instance;
+        return instance;
+    }
+    template <typename Record>
+    static void fillFrom(Record& record, simdjson::ondemand::object object) {
+        std::size_t hint = 0;
+        for (auto field : object) {
+            std::string_view key;
+            if (field.unescaped_key().get(key) != simdjson::SUCCESS) {
+                return;
+            }
+            const KeyRow<Record>* row = findRow<Record>(key, hint);
+            if (row == nullptr) {
+                continue;
+            }
+            simdjson::ondemand::value value;
+            if (field.value().get(value) != simdjson::SUCCESS) {
+                return;
+            }
+            if (row->text) {
+                std::string_view s;
+                row->text(record,
+                          value.get_string().get(s) == simdjson::SUCCESS ? s : std::string_view());
+            } else {
+                double d = 0.0;
+                row->number(record, value.get_double().get(d) == simdjson::SUCCESS ? d : 0.0);
+            }
+        }
+    }
+    template <typename Record>
+    static std::vector<Record> list(const simdjson::padded_string& text) {
+        std::vector<Record> records;
+        simdjson::ondemand::document doc;
+        simdjson::ondemand::array array;
+        if (parser().iterate(text).get(doc) != simdjson::SUCCESS ||
+            doc.get_array().get(array) != simdjson::SUCCESS) {
+            return records;
+        }
+        for (auto element : array) {
+            simdjson::ondemand::object object;
+            records.emplace_back();
+            if (element.get_object().get(object) == simdjson::SUCCESS) {
+                fillFrom(records.back(), object);
+            }
+        }
+        return records;
+    }
+    template <typename Record>
+    static Record one(const simdjson::padded_string& text) {
+        Record record;
+        simdjson::ondemand::document doc;
+        simdjson::ondemand::object object;
+        if (parser().iterate(text).get(doc) == simdjson::SUCCESS &&
+            doc.get_object().get(object) == simdjson::SUCCESS) {
+            fillFrom(record, object);
+        }
+        return record;
+    }
+};
+
 // The peers must build what the library builds, or the race is not fair.
 // Prices compare at float precision: json98 reads fractions as floats.
 bool sameBase(const velmora::BaseVo& a, const PlainBase& b) {
@@ -303,47 +564,68 @@ bool sameLists(const std::vector<Ours>& ours, const std::vector<Theirs>& theirs)
     return true;
 }
 
-class CopyingListener : public velmora::IAPListener {
-  public:
-    void onGetProducts(int, const std::string&,
-                       const std::vector<velmora::ProductVo>& records) override {
-        products = records;
-    }
-    void onGetOwnedProducts(int, const std::string&,
-                            const std::vector<velmora::OwnedProductVo>& records) override {
-        owned = records;
-    }
-    void onPayment(int, const std::string&, const velmora::PurchaseVo& record) override {
-        payment.assign(1, record);
-    }
-    void onConsumePurchasedItems(int, const std::string&,
-                                 const std::vector<velmora::ConsumeVo>&) override {}
-
-    std::vector<velmora::ProductVo> products;
-    std::vector<velmora::OwnedProductVo> owned;
-    std::vector<velmora::PurchaseVo> payment;
-};
-
-bool peersBuildTheSameRecords(const std::string& products, const std::string& owned,
-                              const std::string& payment) {
-    CopyingListener copies;
-    velmora::IAPJniWrapper* const bridge = velmora::IAPJniWrapper::getInstance();
-    bridge->setListener(&copies);
-    bridge->onGetProducts(0, "", products);
-    bridge->onGetOwnedProducts(0, "", owned);
-    bridge->onPayment(0, "", payment);
-    bridge->removeListener();
-    const std::vector<PlainPurchase> rapidPayment(1, RapidPath::one<PlainPurchase>(payment));
-    const std::vector<PlainPurchase> nlohmannPayment(1, NlohmannPath::one<PlainPurchase>(payment));
-    return sameLists(copies.products, RapidPath::list<PlainProduct>(products)) &&
-           sameLists(copies.products, NlohmannPath::list<PlainProduct>(products)) &&
-           sameLists(copies.owned, RapidPath::list<PlainOwned>(owned)) &&
-           sameLists(copies.owned, NlohmannPath::list<PlainOwned>(owned)) &&
-           sameLists(copies.payment, rapidPayment) && sameLists(copies.payment, nlohmannPayment);
+bool same(const velmora::ConsumeVo& a, const PlainConsume& b) {
+    return std::tie(a.mPurchaseId, a.mStatusString, a.mStatusCode) ==
+           std::tie(b.mPurchaseId, b.mStatusString, b.mStatusCode);
 }
 
-template <typename Run>
-void measure(benchmark::State& state, const std::string& text, Run run) {
+// The texts of the run: each kind of answer at each size, and the padded
+// copies simdjson reads.
+struct Answer {
+    std::string text;
+    simdjson::padded_string padded;
+};
+
+struct Answers {
+    std::map<std::size_t, Answer> products;
+    Answer owned, payment, consume;
+};
+
+Answer answerOf(std::string text) {
+    simdjson::padded_string padded(text);
+    return Answer{std::move(text), std::move(padded)};
+}
+
+// Every peer must build the library's records, or the race is not fair.
+template <typename Ours, typename Plain>
+bool peersAgree(const std::vector<Ours>& ours, const Answer& answer) {
+    return sameLists(ours, RapidPath::list<Plain>(answer.text)) &&
+           sameLists(ours, RapidSaxPath::list<Plain>(answer.text)) &&
+           sameLists(ours, SimdjsonPath::list<Plain>(answer.padded)) &&
+           sameLists(ours, NlohmannPath::list<Plain>(answer.text));
+}
+
+bool peersBuildTheSameRecords(const Answers& a) {
+    const std::vector<velmora::PurchaseVo> payment(1, velmora::purchaseFromAnswer(a.payment.text));
+    const std::vector<PlainPurchase> peers[] = {
+        {RapidPath::one<PlainPurchase>(a.payment.text)},
+        {RapidSaxPath::one<PlainPurchase>(a.payment.text)},
+        {SimdjsonPath::one<PlainPurchase>(a.payment.padded)},
+        {NlohmannPath::one<PlainPurchase>(a.payment.text)}};
+    for (const std::vector<PlainPurchase>& peer : peers) {
+        if (!sameLists(payment, peer)) {
+            return false;
+        }
+    }
+    for (const auto& entry : a.products) {
+        if (!peersAgree<velmora::ProductVo, PlainProduct>(
+                velmora::recordsFromAnswer<velmora::ProductVo>(entry.second.text), entry.second)) {
+            return false;
+        }
+    }
+    return peersAgree<velmora::OwnedProductVo, PlainOwned>(
+               velmora::recordsFromAnswer<velmora::OwnedProductVo>(a.owned.text), a.owned) &&
+           peersAgree<velmora::ConsumeVo, PlainConsume>(
+               velmora::recordsFromAnswer<velmora::ConsumeVo>(a.consume.text), a.consume);
+}
+
+// Each benchmark's body, by name, for counting its instructions.
+std::map<std::string, std::function<void()>>& bodies() {
+    static std::map<std::string, std::function<void()>> all;
+    return all;
+}
+
+void measure(benchmark::State& state, std::size_t bytes, const std::function<void()>& run) {
     const velmora_bench::AllocationCount before = velmora_bench::allocationsSoFar();
     for (auto _ : state) {
         run();
@@ -351,11 +633,24 @@ void measure(benchmark::State& state, const std::string& text, Run run) {
     }
     const velmora_bench::AllocationCount after = velmora_bench::allocationsSoFar();
     const double iterations = static_cast<double>(state.iterations());
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
-    state.counters["input_bytes"] = static_cast<double>(text.size());
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
+    state.counters["input_bytes"] = static_cast<double>(bytes);
     state.counters["allocs"] = static_cast<double>(after.calls - before.calls) / iterations;
     state.counters["alloc_bytes_per_byte"] =
-        static_cast<double>(after.bytes - before.bytes) / (iterations * text.size());
+        static_cast<double>(after.bytes - before.bytes) / (iterations * bytes);
+}
+
+// Benchmarks are named shape/library/count, which the plot script reads.
+void add(const char* shape, const char* library, std::size_t count, std::size_t bytes,
+         std::function<void()> run, double stringBlocks = -1) {
+    const std::string name = std::string(shape) + "/" + library + "/" + std::to_string(count);
+    bodies()[name] = run;
+    benchmark::RegisterBenchmark(name.c_str(), [bytes, run, stringBlocks](benchmark::State& state) {
+        measure(state, bytes, run);
+        if (stringBlocks >= 0) {
+            state.counters["string_blocks"] = stringBlocks;
+        }
+    });
 }
 
 using Handler = void (velmora::IAPJniWrapper::*)(int, const std::string&, const std::string&);
@@ -374,126 +669,163 @@ double stringBlocksOf(const std::vector<Record>& records) {
     return blocks;
 }
 
-// Benchmarks are named shape/library/count, which the plot script reads.
-std::string nameOf(const char* shape, const char* library, std::size_t count) {
-    return std::string(shape) + "/" + library + "/" + std::to_string(count);
-}
-
-void registerBridge(const char* shape, Handler handler, std::size_t count, const std::string& text,
-                    double stringBlocks) {
-    benchmark::RegisterBenchmark(
-        nameOf(shape, "json98", count).c_str(),
-        [handler, &text, stringBlocks](benchmark::State& state) {
-            velmora::IAPJniWrapper* const bridge = velmora::IAPJniWrapper::getInstance();
-            const std::string first = "ok";
-            measure(state, text, [&] { (bridge->*handler)(0, first, text); });
-            state.counters["string_blocks"] = stringBlocks;
-        });
-}
-
-// The tree path alone (Json::parse and one record per element), which the
-// bridge takes only for answers that do not parse cleanly: where the time
-// went before the one-pass path.
+// The bridge's own answer handler, delivering to a listener that only looks
+// at the records.
 template <typename Record>
-void registerTreePath(const char* shape, std::size_t count, const std::string& text) {
-    benchmark::RegisterBenchmark(
-        nameOf(shape, "json98-tree", count).c_str(), [&text](benchmark::State& state) {
-            measure(state, text, [&text] {
-                const std::vector<Record> records = velmora::recordsFromTree<Record>(text);
-                benchmark::DoNotOptimize(records.data());
-            });
-        });
+void addBridge(const char* shape, Handler handler, std::size_t count, const Answer& answer,
+               const std::vector<Record>& records) {
+    const std::string* text = &answer.text;
+    add(
+        shape, "json98", count, text->size(),
+        [handler, text] {
+            static const std::string first = "ok";
+            (velmora::IAPJniWrapper::getInstance()->*handler)(0, first, *text);
+        },
+        stringBlocksOf(records));
 }
 
-template <typename Path, typename Record>
-void registerList(const char* shape, const char* library, std::size_t count,
-                  const std::string& text) {
-    benchmark::RegisterBenchmark(
-        nameOf(shape, library, count).c_str(), [&text](benchmark::State& state) {
-            measure(state, text, [&text] {
-                const std::vector<Record> records = Path::template list<Record>(text);
-                benchmark::DoNotOptimize(records.data());
-            });
-        });
+// The peers of a list answer, the tree path (Json::parse and one record per
+// element, which the bridge takes only for answers that do not parse
+// cleanly) and the copy floor: the finished records copied into a new list,
+// which no reader of the text can beat.
+template <typename Record, typename Plain>
+void addList(const char* shape, Handler handler, std::size_t count, const Answer& answer) {
+    const Answer* a = &answer;
+    const std::vector<Record> records = velmora::recordsFromAnswer<Record>(a->text);
+    addBridge(shape, handler, count, answer, records);
+    add(shape, "json98-tree", count, a->text.size(), [a] {
+        const std::vector<Record> r = velmora::recordsFromTree<Record>(a->text);
+        benchmark::DoNotOptimize(r.data());
+    });
+    add(shape, "rapidjson", count, a->text.size(), [a] {
+        const std::vector<Plain> r = RapidPath::list<Plain>(a->text);
+        benchmark::DoNotOptimize(r.data());
+    });
+    add(shape, "rapidjson-sax", count, a->text.size(), [a] {
+        const std::vector<Plain> r = RapidSaxPath::list<Plain>(a->text);
+        benchmark::DoNotOptimize(r.data());
+    });
+    add(shape, "simdjson", count, a->text.size(), [a] {
+        const std::vector<Plain> r = SimdjsonPath::list<Plain>(a->padded);
+        benchmark::DoNotOptimize(r.data());
+    });
+    add(shape, "nlohmann", count, a->text.size(), [a] {
+        const std::vector<Plain> r = NlohmannPath::list<Plain>(a->text);
+        benchmark::DoNotOptimize(r.data());
+    });
+    auto finished = std::make_shared<const std::vector<Record>>(records);
+    add(shape, "floor", count, a->text.size(), [finished] {
+        const std::vector<Record> r(*finished);
+        benchmark::DoNotOptimize(r.data());
+    });
 }
 
-template <typename Path, typename Record>
-void registerOne(const char* shape, const char* library, const std::string& text) {
-    benchmark::RegisterBenchmark(nameOf(shape, library, 1).c_str(),
-                                 [&text](benchmark::State& state) {
-                                     measure(state, text, [&text] {
-                                         const Record record = Path::template one<Record>(text);
-                                         benchmark::DoNotOptimize(record.mItemId.data());
-                                     });
-                                 });
+void addPayment(const Answer& answer) {
+    const Answer* a = &answer;
+    const velmora::PurchaseVo record = velmora::purchaseFromAnswer(a->text);
+    addBridge("payment", &velmora::IAPJniWrapper::onPayment, 1, answer,
+              std::vector<velmora::PurchaseVo>(1, record));
+    add("payment", "rapidjson", 1, a->text.size(), [a] {
+        const PlainPurchase r = RapidPath::one<PlainPurchase>(a->text);
+        benchmark::DoNotOptimize(r.mItemId.data());
+    });
+    add("payment", "rapidjson-sax", 1, a->text.size(), [a] {
+        const PlainPurchase r = RapidSaxPath::one<PlainPurchase>(a->text);
+        benchmark::DoNotOptimize(r.mItemId.data());
+    });
+    add("payment", "simdjson", 1, a->text.size(), [a] {
+        const PlainPurchase r = SimdjsonPath::one<PlainPurchase>(a->padded);
+        benchmark::DoNotOptimize(r.mItemId.data());
+    });
+    add("payment", "nlohmann", 1, a->text.size(), [a] {
+        const PlainPurchase r = NlohmannPath::one<PlainPurchase>(a->text);
+        benchmark::DoNotOptimize(r.mItemId.data());
+    });
+    add("payment", "floor", 1, a->text.size(), [record] {
+        const velmora::PurchaseVo r(record);
+        benchmark::DoNotOptimize(r.mItemId.data());
+    });
 }
 
 // The parse alone (the DOM built and destroyed), to show where the time of
 // the whole path goes.
-void registerParseOnly(std::size_t count, const std::string& text) {
-    benchmark::RegisterBenchmark(nameOf("parse", "json98", count).c_str(),
-                                 [&text](benchmark::State& state) {
-                                     measure(state, text, [&text] {
-                                         const json98::Json doc = json98::Json::parse(text);
-                                         benchmark::DoNotOptimize(&doc);
-                                     });
-                                 });
-    benchmark::RegisterBenchmark(nameOf("parse", "rapidjson", count).c_str(),
-                                 [&text](benchmark::State& state) {
-                                     measure(state, text, [&text] {
-                                         RapidDocument doc;
-                                         doc.Parse(text.data(), text.size());
-                                         benchmark::DoNotOptimize(&doc);
-                                     });
-                                 });
-    benchmark::RegisterBenchmark(
-        nameOf("parse", "nlohmann", count).c_str(), [&text](benchmark::State& state) {
-            measure(state, text, [&text] {
-                const nlohmann::json doc = nlohmann::json::parse(text, nullptr, false);
-                benchmark::DoNotOptimize(&doc);
-            });
-        });
+void addParseOnly(std::size_t count, const Answer& answer) {
+    const std::string* text = &answer.text;
+    add("parse", "json98", count, text->size(), [text] {
+        const json98::Json doc = json98::Json::parse(*text);
+        benchmark::DoNotOptimize(&doc);
+    });
+    add("parse", "rapidjson", count, text->size(), [text] {
+        RapidDocument doc;
+        doc.Parse(text->data(), text->size());
+        benchmark::DoNotOptimize(&doc);
+    });
+    add("parse", "nlohmann", count, text->size(), [text] {
+        const nlohmann::json doc = nlohmann::json::parse(*text, nullptr, false);
+        benchmark::DoNotOptimize(&doc);
+    });
+}
+
+// Runs each named body (comma-separated) once for callgrind: warmed first,
+// then counted, its count dumped under its name.
+int countInstructions(const std::string& names) {
+    std::size_t start = 0;
+    while (start < names.size()) {
+        std::size_t end = names.find(',', start);
+        end = end == std::string::npos ? names.size() : end;
+        const std::string name = names.substr(start, end - start);
+        start = end + 1;
+        const auto found = bodies().find(name);
+        if (found == bodies().end()) {
+            std::fprintf(stderr, "no benchmark named %s\n", name.c_str());
+            return 1;
+        }
+        found->second();
+        CALLGRIND_ZERO_STATS;
+        CALLGRIND_TOGGLE_COLLECT;
+        found->second();
+        CALLGRIND_TOGGLE_COLLECT;
+        CALLGRIND_DUMP_STATS_AT(name.c_str());
+    }
+    return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     // The texts live for the whole run; benchmarks refer to them.
-    static std::map<std::size_t, std::string> products;
-    for (std::size_t n : {1, 10, 100, 1000}) {
-        products[n] = velmora_test::productListAnswer(n);
+    static Answers answers;
+    for (std::size_t n : {1, 10, 100, 1000, 10000}) {
+        answers.products[n] = answerOf(velmora_test::productListAnswer(n));
     }
-    static const std::string owned = velmora_test::ownedListAnswer(10);
-    static const std::string payment = velmora_test::paymentAnswer();
+    answers.owned = answerOf(velmora_test::ownedListAnswer(10));
+    answers.payment = answerOf(velmora_test::paymentAnswer());
+    answers.consume = answerOf(velmora_test::consumeAnswer(10));
 
-    if (!peersBuildTheSameRecords(products[100], owned, payment)) {
+    if (!peersBuildTheSameRecords(answers)) {
         std::fprintf(stderr, "the libraries built different records; no benchmark is fair\n");
         return 1;
     }
     static SinkListener listener;
     velmora::IAPJniWrapper::getInstance()->setListener(&listener);
 
-    for (const auto& entry : products) {
-        registerBridge(
-            "products", &velmora::IAPJniWrapper::onGetProducts, entry.first, entry.second,
-            stringBlocksOf(velmora::recordsFromAnswer<velmora::ProductVo>(entry.second)));
-        registerTreePath<velmora::ProductVo>("products", entry.first, entry.second);
-        registerList<RapidPath, PlainProduct>("products", "rapidjson", entry.first, entry.second);
-        registerList<NlohmannPath, PlainProduct>("products", "nlohmann", entry.first, entry.second);
+    for (const auto& entry : answers.products) {
+        addList<velmora::ProductVo, PlainProduct>(
+            "products", &velmora::IAPJniWrapper::onGetProducts, entry.first, entry.second);
     }
-    registerBridge("owned", &velmora::IAPJniWrapper::onGetOwnedProducts, 10, owned,
-                   stringBlocksOf(velmora::recordsFromAnswer<velmora::OwnedProductVo>(owned)));
-    registerList<RapidPath, PlainOwned>("owned", "rapidjson", 10, owned);
-    registerList<NlohmannPath, PlainOwned>("owned", "nlohmann", 10, owned);
-    registerBridge(
-        "payment", &velmora::IAPJniWrapper::onPayment, 1, payment,
-        stringBlocksOf(std::vector<velmora::PurchaseVo>(1, velmora::purchaseFromAnswer(payment))));
-    registerOne<RapidPath, PlainPurchase>("payment", "rapidjson", payment);
-    registerOne<NlohmannPath, PlainPurchase>("payment", "nlohmann", payment);
-    for (const auto& entry : products) {
-        registerParseOnly(entry.first, entry.second);
+    addList<velmora::OwnedProductVo, PlainOwned>(
+        "owned", &velmora::IAPJniWrapper::onGetOwnedProducts, 10, answers.owned);
+    addPayment(answers.payment);
+    addList<velmora::ConsumeVo, PlainConsume>(
+        "consume", &velmora::IAPJniWrapper::onConsumePurchasedItems, 10, answers.consume);
+    for (const auto& entry : answers.products) {
+        addParseOnly(entry.first, entry.second);
     }
 
+    const std::string counting = "--instructions=";
+    if (argc == 2 && std::string(argv[1]).compare(0, counting.size(), counting) == 0) {
+        return countInstructions(std::string(argv[1]).substr(counting.size()));
+    }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
         return 1;

@@ -2,7 +2,7 @@
 """Turns the benchmarks' JSON output into the results table of
 docs/performance.md and the plot docs/performance.png.
 
-    tools/plot-benchmarks.py [--doc FILE] [--png FILE] RESULT.json...
+    tools/plot-benchmarks.py [--doc FILE] [--png FILE] [--instructions FILE] RESULT.json...
 
 Reads the median of the repetitions of each benchmark (run them with
 --benchmark_repetitions=N --benchmark_out_format=json). Every ratio compares
@@ -19,7 +19,6 @@ import sys
 
 BEGIN = "<!-- results:begin -->"
 END = "<!-- results:end -->"
-PEERS = ("rapidjson", "nlohmann")
 TIME_SCALE = {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}
 
 
@@ -63,33 +62,55 @@ def mbps(row):
     return row.get("bytes_per_second", 0.0) / 1e6
 
 
-def answers_table(m):
+# The peers in the order of the table; every ratio is the peer's time over
+# json98's, so above 1 json98 is faster.
+PEER_COLUMNS = (("simdjson", "simdjson On-Demand"), ("rapidjson-sax", "RapidJSON SAX"),
+                ("rapidjson", "RapidJSON DOM"), ("nlohmann", "nlohmann"),
+                ("floor", "copy floor"))
+SHAPES = ("products", "owned", "payment", "consume")
+
+
+def answer_keys(m):
+    keys = {(n.split("/")[0], int(n.split("/")[2])) for n in m
+            if n.split("/")[1] == "json98" and n.split("/")[0] in SHAPES}
+    return sorted(keys, key=lambda k: (SHAPES.index(k[0]), k[1]))
+
+
+def millions(counts, name):
+    value = counts.get(name)
+    return "%.3g" % (value / 1e6) if value is not None else "-"
+
+
+def answers_table(m, counts):
     lines = [
-        "| Answer | Items | Bytes | json98 MB/s | RapidJSON MB/s | nlohmann MB/s "
-        "| json98 time / RapidJSON | json98 time / nlohmann | json98 tree path / RapidJSON "
-        "| json98 allocations (records' string blocks) "
-        "| Allocated B per input B (json98 / RapidJSON / nlohmann) |",
-        "|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---|",
+        "| Answer | Items | Bytes | json98 MB/s | json98 ns/B | "
+        + " | ".join("%s / json98" % label for _, label in PEER_COLUMNS)
+        + " | M instructions: json98 / simdjson / RapidJSON SAX / floor "
+        "| json98 allocations (records' string blocks) |",
+        "|---|---:|---:|---:|---:|" + "---:|" * len(PEER_COLUMNS) + "---|---:|",
     ]
-    keys = sorted({tuple(n.split("/")[0:3:2]) for n in m if n.split("/")[1] == "json98"},
-                  key=lambda k: (["products", "owned", "payment", "parse"].index(k[0])
-                                 if k[0] in ("products", "owned", "payment", "parse") else 9,
-                                 int(k[1])))
-    for shape, count in keys:
-        ours = m.get("%s/json98/%s" % (shape, count))
-        peers = [m.get("%s/%s/%s" % (shape, p, count)) for p in PEERS]
-        if not ours or not all(peers):
-            continue
-        label = {"parse": "parse only (product list)"}.get(shape, shape)
-        tree = m.get("%s/json98-tree/%s" % (shape, count))
+    for shape, count in answer_keys(m):
+        ours = m["%s/json98/%d" % (shape, count)]
+        ratios = []
+        for peer, _ in PEER_COLUMNS:
+            row = m.get("%s/%s/%d" % (shape, peer, count))
+            ratios.append("%.2f" % (row["ns"] / ours["ns"]) if row else "-")
         blocks = ours.get("string_blocks")
-        lines.append("| %s | %s | %d | %.1f | %.1f | %.1f | %.2f | %.2f | %s | %d%s | %.1f / %.1f / %.1f |" % (
-            label, count, ours.get("input_bytes", 0), mbps(ours), mbps(peers[0]), mbps(peers[1]),
-            ours["ns"] / peers[0]["ns"], ours["ns"] / peers[1]["ns"],
-            "%.2f" % (tree["ns"] / peers[0]["ns"]) if tree else "-", round(ours.get("allocs", 0)),
-            " (%d)" % round(blocks) if blocks is not None else "",
-            ours.get("alloc_bytes_per_byte", 0), peers[0].get("alloc_bytes_per_byte", 0),
-            peers[1].get("alloc_bytes_per_byte", 0)))
+        lines.append("| %s | %d | %d | %.1f | %.2f | %s | %s | %d%s |" % (
+            shape, count, ours.get("input_bytes", 0), mbps(ours),
+            ours["ns"] / max(ours.get("input_bytes", 1), 1), " | ".join(ratios),
+            " / ".join(millions(counts, "%s/%s/%d" % (shape, lib, count))
+                       for lib in ("json98", "simdjson", "rapidjson-sax", "floor")),
+            round(ours.get("allocs", 0)), " (%d)" % round(blocks) if blocks is not None else ""))
+    parse = sorted(int(n.split("/")[2]) for n in m if n.startswith("parse/json98/"))
+    if parse:
+        lines += ["", "| Parse only (product list, the DOM built and destroyed) | Items "
+                  "| json98 MB/s | RapidJSON MB/s | nlohmann MB/s |", "|---|---:|---:|---:|---:|"]
+        for n in parse:
+            rows = [m.get("parse/%s/%d" % (lib, n)) for lib in ("json98", "rapidjson", "nlohmann")]
+            if all(rows):
+                lines.append("| parse | %d | %.1f | %.1f | %.1f |" % (
+                    n, mbps(rows[0]), mbps(rows[1]), mbps(rows[2])))
     return lines
 
 
@@ -98,43 +119,37 @@ def per_byte(m, library, count):
     return row["ns"] / row["input_bytes"] if row and row.get("input_bytes") else None
 
 
-def targets(m):
+def targets(m, counts):
     lines = []
-    sizes = (1, 10, 100, 1000)
-    slower = [n for n in sizes if m.get("products/json98/%d" % n) and m.get("products/nlohmann/%d" % n)
-              and m["products/json98/%d" % n]["ns"] >= m["products/nlohmann/%d" % n]["ns"]]
-    lines.append("- Faster than nlohmann/json at every size: %s." % (
-        "met" if not slower else "missed at %s products" % ", ".join(map(str, slower))))
-    ratios = []
-    for n in (10, 100, 1000):
-        ours, rapid = m.get("products/json98/%d" % n), m.get("products/rapidjson/%d" % n)
-        if ours and rapid:
-            ratios.append((n, ours["ns"] / rapid["ns"]))
-    if ratios:
-        worst = max(r for _, r in ratios)
-        lines.append("- At most RapidJSON's time at 10, 100 and 1000 products: %s; goal 0.67: %s "
-                     "(%s)." % ("met" if worst <= 1.0 else "missed",
-                                "met" if worst <= 0.67 else "missed",
-                                ", ".join("%.2f at %d" % (r, n) for n, r in ratios)))
-    sizes = [n for n in (10, 100, 1000) if per_byte(m, "json98", n)]
-    if 10 in sizes and len(sizes) > 1:
-        base = per_byte(m, "json98", 10)
-        worst = max(per_byte(m, "json98", n) / base for n in sizes[1:])
-        lines.append("- Time per input byte flat within 25%% from 10 to 1000 products: %s "
-                     "(%s ns/B at %s products; worst %.2fx of the 10-product cost)." % (
-                         "met" if worst <= 1.25 else "missed",
-                         " / ".join("%.1f" % per_byte(m, "json98", n) for n in sizes),
-                         ", ".join(map(str, sizes)), worst))
-        allocs = [m["products/json98/%d" % n].get("alloc_bytes_per_byte", 0) for n in sizes]
-        if allocs[0]:
-            flat = max(allocs) / allocs[0] <= 1.25 and min(allocs) / allocs[0] >= 0.75
-            lines.append("- Allocated bytes per input byte from 10 to 1000 products: %s (%s)." % (
-                "flat within 25%" if flat else "not flat", " / ".join("%.1f" % a for a in allocs)))
-        rows = [(n, m["products/json98/%d" % n]) for n in sizes]
-        if all(r.get("string_blocks") for _, r in rows):
-            lines.append("- Allocations per product against the records' own string blocks: %s." % (
-                ", ".join("%.3f / %.3f at %d" % (r["allocs"] / n, r["string_blocks"] / n, n)
-                          for n, r in rows)))
+    for peer, label, goal in (("simdjson", "simdjson On-Demand + copy", 1.0),
+                              ("rapidjson-sax", "RapidJSON SAX", 1.5)):
+        ratios = []
+        for n in (100, 1000, 10000):
+            ours, row = m.get("products/json98/%d" % n), m.get("products/%s/%d" % (peer, n))
+            if ours and row:
+                ratios.append((n, row["ns"] / ours["ns"]))
+        if ratios:
+            lines.append("- %s's time / json98's at 100, 1000 and 10,000 products, goal >= %.1f: "
+                         "%s (%s)." % (label, goal,
+                                       "met" if min(r for _, r in ratios) >= goal else "missed",
+                                       ", ".join("%.2f at %d" % (r, n) for n, r in ratios)))
+    growth = {}
+    for lib in ("json98", "floor", "simdjson"):
+        low, high = per_byte(m, lib, 10), per_byte(m, lib, 10000)
+        if low and high:
+            growth[lib] = high / low
+    if "json98" in growth and "floor" in growth:
+        lines.append("- ns/B from 10 to 10,000 products grows %.2fx for json98, %.2fx for the copy "
+                     "floor%s: %s." % (
+                         growth["json98"], growth["floor"],
+                         " (%.2fx for simdjson)" % growth["simdjson"] if "simdjson" in growth else "",
+                         "met" if growth["json98"] <= growth["floor"] else "missed"))
+    for n in (1000,):
+        ours = counts.get("products/json98/%d" % n)
+        row = m.get("products/json98/%d" % n)
+        if ours and row:
+            lines.append("- Instructions at %d products: %.1f M per answer, %.1f per input byte." % (
+                n, ours / 1e6, ours / row["input_bytes"]))
     return lines
 
 
@@ -161,13 +176,14 @@ def jni_table(m):
     return lines if found else []
 
 
-def write_doc(path, m, context):
+def write_doc(path, m, context, counts):
     out = ["Machine: " + machine(context) + ".", "",
-           "Medians of %s repetitions; ratios compare times of the same run "
-           "(below 1: json98 is faster)." % (
+           "Medians of %s repetitions, interleaved; ratios are a peer's time over json98's in "
+           "the same run (above 1: json98 is faster). Instructions: callgrind's count of one "
+           "answer." % (
                next((r.get("repetitions") for r in m.values() if r.get("repetitions")), "?")),
            ""]
-    out += answers_table(m) + [""] + targets(m)
+    out += answers_table(m, counts) + [""] + targets(m, counts)
     jni = jni_table(m)
     if jni:
         out += [""] + jni
@@ -194,21 +210,23 @@ def plot(path, m):
     except ImportError:
         print("note: matplotlib is missing (Debian package python3-matplotlib); no plot", file=sys.stderr)
         return
-    sizes = [n for n in (1, 10, 100, 1000) if "products/json98/%d" % n in m]
+    sizes = [n for n in (1, 10, 100, 1000, 10000) if "products/json98/%d" % n in m]
     jni = [(k, m.get("jni/%s/library" % k), m.get("jni/%s/raw" % k)) for k in ("request", "answer")]
     jni = [j for j in jni if j[1] and j[2]]
     panels = 3 if jni else 2
     fig, axes = plt.subplots(1, panels, figsize=(5.2 * panels, 4.2))
-    styles = {"json98": "o-", "json98-tree": "x-.", "rapidjson": "s--", "nlohmann": "^:"}
-    libs = ("json98",) + PEERS
-    if all("products/json98-tree/%d" % n in m for n in sizes):
-        libs += ("json98-tree",)
+    styles = {"json98": "o-", "json98-tree": "x-.", "rapidjson": "s--", "rapidjson-sax": "d--",
+              "simdjson": "v-", "nlohmann": "^:", "floor": "k:"}
+    libs = [lib for lib in ("json98", "simdjson", "rapidjson-sax", "rapidjson", "nlohmann",
+                            "json98-tree", "floor")
+            if all("products/%s/%d" % (lib, n) in m for n in sizes)]
     for lib in libs:
-        axes[0].plot(sizes, [mbps(m["products/%s/%d" % (lib, n)]) for n in sizes],
-                     styles[lib], label=lib)
-        axes[1].plot(sizes, [m["products/%s/%d" % (lib, n)].get("alloc_bytes_per_byte", 0)
-                             for n in sizes], styles[lib], label=lib)
-    axes[0].set(xscale="log", xlabel="products in the answer", ylabel="MB of answer text per second",
+        rows = [m["products/%s/%d" % (lib, n)] for n in sizes]
+        axes[0].plot(sizes, [r["ns"] / r["input_bytes"] for r in rows], styles[lib], label=lib)
+        axes[1].plot(sizes, [r.get("alloc_bytes_per_byte", 0) for r in rows], styles[lib],
+                     label=lib)
+    axes[0].set_yscale("log")
+    axes[0].set(xscale="log", xlabel="products in the answer", ylabel="ns per byte of answer text",
                 title="Answer text to records")
     axes[1].set(xscale="log", xlabel="products in the answer", ylabel="bytes allocated per input byte",
                 title="Heap allocated")
@@ -238,11 +256,16 @@ def main():
     parser.add_argument("results", nargs="+")
     parser.add_argument("--doc", default="docs/performance.md")
     parser.add_argument("--png", default="docs/performance.png")
+    parser.add_argument("--instructions", help="JSON object: benchmark name to instruction count")
     args = parser.parse_args()
     medians, context = load(args.results)
     if not medians:
         sys.exit("no benchmark results in %s" % " ".join(args.results))
-    write_doc(args.doc, medians, context or {})
+    counts = {}
+    if args.instructions:
+        with open(args.instructions, encoding="utf-8") as f:
+            counts = json.load(f)
+    write_doc(args.doc, medians, context or {}, counts)
     plot(args.png, medians)
 
 

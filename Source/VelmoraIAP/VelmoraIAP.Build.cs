@@ -55,8 +55,10 @@ public class VelmoraIAP : ModuleRules
         "base64.h",
         "json98.cpp",
         "json98.h",
+        "json98_decimal.h",
         "json98_numbers.h",
         "json98_reader.h",
+        "json98_scan.h",
     };
 
     public VelmoraIAP(ReadOnlyTargetRules Target) : base(Target)

@@ -1,6 +1,7 @@
 #include "IAPAnswerRecords.h"
 
 #include <cstddef>
+#include <functional>
 
 #include "IAPRecordFields.h"
 #include "json98.h"
@@ -41,8 +42,15 @@ class RecordBuilder {
         bool elementsAreRecords;
     };
 
-    RecordBuilder(std::vector<Record>* list, Record* single)
-        : records(list), answerRecord(single), hint(0), table(tableOf(single)) {}
+    RecordBuilder(const std::string& json, std::vector<Record>* list, Record* single)
+        : text(json),
+          records(list),
+          answerRecord(single),
+          keyIndex(index()),
+          learned(0),
+          keyNumber(0),
+          firstKeyAt(unknown),
+          sized(list == nullptr) {}
 
     void null_value(Slot slot) { scalar(slot, fields::Value{"", 0, 0.0}); }
     void bool_value(Slot slot, bool b) {
@@ -61,8 +69,10 @@ class RecordBuilder {
     Object begin_object(Slot slot) {
         switch (slot.role) {
             case recordAnswer:
+                keyNumber = 0;
                 return Object{answerRecord};
             case listElement:
+                keyNumber = 0;
                 return Object{&newRecord()};
             case recordField:
                 containerInField(slot);
@@ -76,9 +86,17 @@ class RecordBuilder {
         if (object.record == nullptr) {
             return Slot{dropped, nullptr, nullptr};
         }
+        if (!sized && keyNumber == 0) {
+            sizeList(object, key);
+        }
         // Elements are built one at a time and only their own entries fill
         // them, so the record does not move while its entries are read.
-        const fields::Field<Record>* row = table.find(key, size, hint);
+        const fields::Field<Record>* row = predicted(key, size);
+        if (row == nullptr) {
+            row = keyIndex.find(key, size);
+            learn(row);
+        }
+        ++keyNumber;
         return row != nullptr ? Slot{recordField, object.record, row}
                               : Slot{dropped, nullptr, nullptr};
     }
@@ -107,6 +125,65 @@ class RecordBuilder {
     void abandon(Slot) {}
 
   private:
+    static const std::size_t unknown = static_cast<std::size_t>(-1);
+
+    // Where a key's bytes lie in the text, or unknown for a decoded key.
+    std::size_t offsetOf(const char* key) const {
+        const std::less<const char*> before;
+        const char* const begin = text.data();
+        if (before(key, begin) || !before(key, begin + text.size())) {
+            return unknown;
+        }
+        return static_cast<std::size_t>(key - begin);
+    }
+
+    // At the first key of the second record the list is reserved for as many
+    // records again as the first one's length fits in the rest of the text,
+    // so that the records are moved once at most. The reservation stays
+    // within four times the rest of the text, whatever the first record.
+    void sizeList(Object& object, const char* key) {
+        const std::size_t at = offsetOf(key);
+        if (records->size() == 1) {
+            firstKeyAt = at;
+            sized = at == unknown;
+            return;
+        }
+        sized = true;
+        if (records->size() != 2 || at == unknown || firstKeyAt == unknown || at <= firstKeyAt) {
+            return;
+        }
+        const std::size_t rest = text.size() - at;
+        std::size_t more = rest / (at - firstKeyAt) + 1;
+        more += more / 16;
+        const std::size_t bound = 4 * rest / sizeof(Record) + 1;
+        records->reserve(records->size() + (more < bound ? more : bound));
+        object.record = &records->back();
+    }
+
+    static const fields::KeyIndex<Record>& index() {
+        static const fields::KeyIndex<Record> built(tableOf(static_cast<const Record*>(nullptr)));
+        return built;
+    }
+
+    // Answers list one record's keys in the order of the one before: the
+    // row its key at this place had is tried first.
+    const fields::Field<Record>* predicted(const char* key, std::size_t size) const {
+        if (keyNumber >= learned || order[keyNumber] == nullptr) {
+            return nullptr;
+        }
+        const fields::Field<Record>* row = order[keyNumber];
+        return row->keySize == size && fields::sameKey(row->key, key, size) ? row : nullptr;
+    }
+
+    void learn(const fields::Field<Record>* row) {
+        if (keyNumber < maxLearned) {
+            order[keyNumber] = row;
+            if (keyNumber >= learned) {
+                learned = keyNumber + 1;
+            }
+        }
+    }
+
     void scalar(Slot slot, const fields::Value& value) {
         if (slot.role == recordField) {
             slot.row->read(*slot.record, value);
@@ -123,16 +200,30 @@ class RecordBuilder {
         return records->back();
     }
 
+    static const std::size_t maxLearned = 32;
+
+    const std::string& text;
     std::vector<Record>* records;
     Record* answerRecord;
-    std::size_t hint;
-    const fields::Table<Record> table;
+    const fields::KeyIndex<Record>& keyIndex;
+    // The rows of the keys as the last record listed them; null where its
+    // key was none of the record's.
+    const fields::Field<Record>* order[maxLearned];
+    std::size_t learned;
+    std::size_t keyNumber;
+    std::size_t firstKeyAt;
+    bool sized;
 };
 
 template <typename Record>
 bool readInOnePass(const std::string& json, RecordBuilder<Record>& builder,
                    typename RecordBuilder<Record>::Role top) {
-    json98::JsonReader<RecordBuilder<Record>> reader(json, builder);
+    // The thread's buffer for strings with escapes, kept from one answer to
+    // the next (a reader started inside another's call would find it empty).
+    // Here and not in the reader: the engine module, which may be unloaded
+    // while its threads live on, compiles the reader but not this unit.
+    static thread_local std::string kept;
+    json98::JsonReader<RecordBuilder<Record>> reader(json, builder, &kept);
     reader.read_value(typename RecordBuilder<Record>::Slot{top, nullptr, nullptr}, 0);
     reader.consume_whitespace();
     return !reader.failed() && reader.position() == json.size();
@@ -159,12 +250,12 @@ PurchaseVo purchaseFromTree(const std::string& json) {
 
 template <typename Record>
 bool recordsInOnePass(const std::string& json, std::vector<Record>& records) {
-    RecordBuilder<Record> builder(&records, nullptr);
+    RecordBuilder<Record> builder(json, &records, nullptr);
     return readInOnePass(json, builder, RecordBuilder<Record>::listAnswer);
 }
 
 bool purchaseInOnePass(const std::string& json, PurchaseVo& purchase) {
-    RecordBuilder<PurchaseVo> builder(nullptr, &purchase);
+    RecordBuilder<PurchaseVo> builder(json, nullptr, &purchase);
     return readInOnePass(json, builder, RecordBuilder<PurchaseVo>::recordAnswer);
 }
 

@@ -11,7 +11,7 @@
 //   typedef ... Slot, Object, Array;           // cheap to copy
 //   void null_value(Slot);
 //   void bool_value(Slot, bool);
-//   void number_value(Slot, double);           // see numbers::read_number
+//   void number_value(Slot, double);           // see json98_decimal.h
 //   void string_value(Slot, const char* data, std::size_t size);
 //   Object begin_object(Slot);
 //   Slot member(Object&, const char* key, std::size_t size);
@@ -30,13 +30,18 @@
 #include <cstring>
 #include <string>
 
-#include "json98_numbers.h"
+#include "json98_decimal.h"
+#include "json98_scan.h"
 
 namespace json98 {
 namespace reading {
 
 // The limit bounds the reader's stack: each level is one recursion.
 const int max_depth = 100;
+
+// The largest lent buffer for strings with escapes that a reader gives back
+// grown.
+const std::size_t kept_scratch_capacity = 64 * 1024;
 
 [[noreturn]] inline void check_failed(const char* condition) {
     std::fprintf(stderr, "json98: check failed: %s\n", condition);
@@ -94,11 +99,6 @@ inline void encode_utf8(long cp, std::string& out) {
     }
 }
 
-// Bytes that end a run of string bytes copied as they are.
-inline bool ends_plain_run(char c) {
-    return c == '"' || c == '\\' || in_range(c, 0, 0x1f);
-}
-
 }  // namespace reading
 
 // Recursive descent over the bytes of one text; input[input.size()] is the
@@ -108,8 +108,26 @@ class JsonReader {
   public:
     typedef typename Handler::Slot Slot;
 
-    JsonReader(const std::string& in, Handler& to)
-        : input(in), handler(to), pos(0), has_failed(false) {}
+    // A caller that reads many texts on one thread may lend a buffer for
+    // the strings with escapes (kept), whose capacity then serves the next
+    // text too; the reader takes it for its lifetime and gives it back.
+    JsonReader(const std::string& in, Handler& to, std::string* kept = nullptr)
+        : input(in), handler(to), pos(0), has_failed(false), lender(kept) {
+        if (lender != nullptr) {
+            scratch.swap(*lender);
+        }
+    }
+
+    ~JsonReader() {
+        // Unless one huge string grew it.
+        if (lender != nullptr && scratch.capacity() <= reading::kept_scratch_capacity) {
+            scratch.clear();
+            lender->swap(scratch);
+        }
+    }
+
+    JsonReader(const JsonReader&) = delete;
+    JsonReader& operator=(const JsonReader&) = delete;
 
     std::size_t position() const { return pos; }
     bool failed() const { return has_failed; }
@@ -173,7 +191,11 @@ class JsonReader {
 
     // At the end of the text this fails but still hands back the NUL byte,
     // which the punctuation tests then report as "(0)".
-    char get_next_token() {
+    JSON98_ALWAYS_INLINE char get_next_token() {
+        // Compact texts put the token right here: no whitespace to skip.
+        if (pos < input.size() && static_cast<unsigned char>(input[pos]) > ' ') {
+            return input[pos++];
+        }
         consume_whitespace();
         if (pos == input.size()) {
             has_failed = true;
@@ -314,15 +336,21 @@ class JsonReader {
                              numbers::read_number(input.data() + start, pos - start, integer));
     }
 
+    // The index of the first byte from `from` on that ends a run of plain
+    // string bytes, or the input's size.
+    JSON98_ALWAYS_INLINE std::size_t plain_run_end(std::size_t from) const {
+        const char* const base = input.data();
+        return static_cast<std::size_t>(scan::plain_run_end(base + from, base + input.size()) -
+                                        base);
+    }
+
     // The body after the opening quote. A string without escapes is handed
     // over where it lies in the input; any other is decoded into scratch.
     // On failure string_failure says why and has_failed is set.
     bool read_string(const char*& data, std::size_t& size) {
         const std::size_t end = input.size();
         const std::size_t start = pos;
-        while (pos < end && !reading::ends_plain_run(input[pos])) {
-            ++pos;
-        }
+        pos = plain_run_end(pos);
         if (pos < end && input[pos] == '"') {
             data = input.data() + start;
             size = pos - start;
@@ -366,9 +394,7 @@ class JsonReader {
                 pending_code_point = -1;
                 // Copy the whole run of plain bytes at once.
                 const std::size_t run_start = pos - 1;
-                while (pos < size && !reading::ends_plain_run(input[pos])) {
-                    ++pos;
-                }
+                pos = plain_run_end(pos);
                 out.append(input, run_start, pos - run_start);
                 continue;
             }
@@ -436,6 +462,7 @@ class JsonReader {
     bool has_failed;
     // Reused for every string with escapes, so its capacity is kept.
     std::string scratch;
+    std::string* lender;
     std::string string_failure;
 };
 
