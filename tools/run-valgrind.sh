@@ -49,6 +49,9 @@ rm -rf "$logs"
 mkdir -p "$logs"
 # Time bounds inside the tests stretch by this factor.
 export VELMORA_TEST_TIME_SCALE="${VELMORA_TEST_TIME_SCALE:-50}"
+# The decimal conversion's differential test proves numbers, not memory, and
+# runs its whole sample natively: a smaller one is enough for memcheck.
+export VELMORA_DECIMAL_CASES="${VELMORA_DECIMAL_CASES:-20000}"
 
 # Forked children are checked too (%p in the log name): a test that forks
 # reports their errors through their exit status.
