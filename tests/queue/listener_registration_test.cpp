@@ -28,6 +28,11 @@ struct Scope {
     After after;
 };
 
+// GoogleTest would print the row's bytes, padding included.
+void PrintTo(const Scope& row, std::ostream* out) {
+    *out << row.name;
+}
+
 class ListenerRegistrationTest : public ::testing::TestWithParam<Scope> {};
 
 TEST_P(ListenerRegistrationTest, DestructionRemovesOnlyItsOwnListener) {

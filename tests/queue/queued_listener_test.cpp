@@ -196,6 +196,11 @@ struct DestroyedInside {
     bool fromNestedDispatch;
 };
 
+// GoogleTest would print the row's bytes, padding included.
+void PrintTo(const DestroyedInside& row, std::ostream* out) {
+    *out << row.name;
+}
+
 class QueuedListenerDestroyedInsideItsDispatchTest
     : public ::testing::TestWithParam<DestroyedInside> {};
 

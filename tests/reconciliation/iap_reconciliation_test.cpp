@@ -59,6 +59,11 @@ struct Case {
     std::vector<std::string> forget;
 };
 
+// GoogleTest would print the row's bytes, padding included.
+void PrintTo(const Case& row, std::ostream* out) {
+    *out << row.situation;
+}
+
 class ReconcileTest : public ::testing::TestWithParam<Case> {};
 
 TEST_P(ReconcileTest, SaysWhatToGrantConsumeAndForget) {
