@@ -8,6 +8,7 @@
 // engine's form can share it. The contract it keeps is the one
 // IAPQueuedListener.h states.
 
+#include "BasicListenerRegistration.h"
 #include "ExceptionSupport.h"
 
 #include <cstddef>
@@ -184,11 +185,7 @@ class QueuedListener : public Listener {
 
     // Removes this object from the slot if it is the registered listener;
     // returns when no answer on another thread is still being copied into it.
-    void leaveSlot() {
-        if (Facade::getListener() == this) {
-            Facade::removeListener();
-        }
-    }
+    void leaveSlot() { removeIfRegistered<Facade, Listener>(this); }
 
   private:
     AnswerQueue<Listener> answers;

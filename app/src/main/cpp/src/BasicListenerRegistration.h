@@ -8,6 +8,16 @@
 
 namespace velmora {
 
+// Removes `listener` from Facade's slot only while it is the registered one
+// (waiting as removeListener does); a listener registered since then, or an
+// empty slot, is left as it is.
+template <typename Facade, typename Listener>
+void removeIfRegistered(const Listener* listener) {
+    if (Facade::getListener() == listener) {
+        Facade::removeListener();
+    }
+}
+
 template <typename Facade, typename Listener>
 class BasicListenerRegistration {
   public:
@@ -15,13 +25,7 @@ class BasicListenerRegistration {
         Facade::setListener(listener);
     }
 
-    // Removes the listener only while it is still the registered one: a
-    // listener registered since then, or an empty slot, is left as it is.
-    ~BasicListenerRegistration() {
-        if (Facade::getListener() == listener) {
-            Facade::removeListener();
-        }
-    }
+    ~BasicListenerRegistration() { removeIfRegistered<Facade>(listener); }
 
     BasicListenerRegistration(const BasicListenerRegistration&) = delete;
     BasicListenerRegistration& operator=(const BasicListenerRegistration&) = delete;
