@@ -127,10 +127,7 @@ const Filler fillers[] = {
          return registeredContext() == static_cast<const void*>(&t.otherContext);
      },
      [](Trial&) { VelmoraIAP_removeCallbacks(); }},
-    {"SetQueue",
-     [](Trial& t) {
-         VelmoraIAP_setQueue(t.otherQueue);
-     },
+    {"SetQueue", [](Trial& t) { VelmoraIAP_setQueue(t.otherQueue); },
      [](const Trial& t) { return registeredContext() == static_cast<void*>(t.otherQueue); },
      [](Trial&) { VelmoraIAP_removeCallbacks(); }},
 };
@@ -198,8 +195,8 @@ TEST_P(SlotRaceTest, WhatIsSetMeanwhileStays) {
         VelmoraIAP_destroyQueue(trial.otherQueue);
     }
     filler.join();
-    EXPECT_EQ(lost, 0) << "lost in " << lost << " of " << trials << " trials; the last: "
-                       << (firstLoss != nullptr ? firstLoss : "");
+    EXPECT_EQ(lost, 0) << "lost in " << lost << " of " << trials
+                       << " trials; the last: " << (firstLoss != nullptr ? firstLoss : "");
     EXPECT_EQ(IAP::getListener(), nullptr);
 }
 
