@@ -72,6 +72,12 @@ struct Exactly {
 template <typename... Params>
 void callWrapper(const wrapper::Request<Params...>& request,
                  const typename Exactly<Params>::type&... args) {
+    // Counted until it returns, so that the VM's destruction waits for it;
+    // while the VM is being destroyed, nothing is done.
+    const jnicpp11::Jni::Call call;
+    if (!call) {
+        return;
+    }
     const jnicpp11::PendingExceptionGuard gamesException;
     // The game's native method may have used its frame's capacity already.
     const jnicpp11::LocalFrame frame(jnicpp11::Jni::getEnv(), requestLocalCapacity);
