@@ -51,7 +51,7 @@ struct Probe {
 };
 
 Probe spawnProbe(const Folder& folder, const std::string& state,
-               const std::vector<std::string>& steps) {
+                 const std::vector<std::string>& steps) {
     std::vector<std::string> args;
     if (geteuid() == 0) {
         args = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"};
@@ -231,8 +231,7 @@ TEST_P(SandboxLyingFileTest, IsRefusedWithWhatIsWrongAndWhatToDo) {
         ASSERT_EQ(chown(state.c_str(), nobody, nobody), 0);
     }
     const std::string output = probe(folder, state, {"owned"}, 3);
-    EXPECT_NE(output.find("the sandbox state file " + state + " is damaged (" +
-                          GetParam().message),
+    EXPECT_NE(output.find("the sandbox state file " + state + " is damaged (" + GetParam().message),
               std::string::npos)
         << output;
     EXPECT_NE(output.find("delete it to start afresh"), std::string::npos) << output;

@@ -117,8 +117,7 @@ int main(int argc, char** argv) {
             velmora::IAP::consumePurchasedItems(value);
             answers.printNext("consume");
         } else if (name == "readonly" || name == "writable") {
-            const int failed =
-                chmod(folderOf(state).c_str(), name == "readonly" ? 0555 : 0755);
+            const int failed = chmod(folderOf(state).c_str(), name == "readonly" ? 0555 : 0755);
             std::printf("%s: %s\n", name.c_str(), failed == 0 ? "done" : "failed");
         } else if (name == "sleep") {
             std::this_thread::sleep_for(std::chrono::milliseconds(std::atoi(value.c_str())));

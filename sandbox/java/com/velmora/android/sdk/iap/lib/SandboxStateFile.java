@@ -102,16 +102,16 @@ final class SandboxStateFile {
         FileLock taken = null;
         FileChannel channel = null;
         try {
-            channel = FileChannel.open(lockPath, StandardOpenOption.CREATE,
-                StandardOpenOption.READ, StandardOpenOption.WRITE);
+            channel = FileChannel.open(lockPath, StandardOpenOption.CREATE, StandardOpenOption.READ,
+                StandardOpenOption.WRITE);
             try {
                 taken = channel.tryLock();
             } catch (OverlappingFileLockException sameVm) {
                 taken = null;
             }
             if (taken == null) {
-                String holder = new String(Files.readAllBytes(lockPath), StandardCharsets.UTF_8)
-                                    .trim();
+                String holder =
+                    new String(Files.readAllBytes(lockPath), StandardCharsets.UTF_8).trim();
                 channel.close();
                 throw new IllegalStateException("the sandbox state file " + path
                     + " is in use by another sandbox store ("
@@ -125,8 +125,8 @@ final class SandboxStateFile {
             lock = channel;
         } catch (IOException e) {
             closeQuietly(channel);
-            throw new UncheckedIOException("cannot lock the sandbox state file " + path + " (with "
-                + lockPath + ")", e);
+            throw new UncheckedIOException(
+                "cannot lock the sandbox state file " + path + " (with " + lockPath + ")", e);
         }
         removeLeftovers();
     }
@@ -207,8 +207,7 @@ final class SandboxStateFile {
                     snapshot.owned.add(owned);
                     purchases.add(new Numbered(number, owned.serial, true, line));
                 } else if (f[0].equals("paid") && f.length == 4) {
-                    PaidLine paid =
-                        new PaidLine(Long.parseLong(f[1]), f[2], f[3].equals("1"));
+                    PaidLine paid = new PaidLine(Long.parseLong(f[1]), f[2], f[3].equals("1"));
                     snapshot.paid.add(paid);
                     paidSerials.add(paid.serial);
                     purchases.add(new Numbered(number, paid.serial, false, line));
