@@ -115,8 +115,8 @@ static void apply(struct Game* game, const char* ownedJson, size_t ownedSize) {
     for (i = 0; i < (size_t)game->save.idCount; ++i) {
         granted[i] = game->save.ids[i];
     }
-    if (!VelmoraIAP_reconcile(ownedJson, ownedSize, granted, (size_t)game->save.idCount,
-                              game->run, &plan)) {
+    if (!VelmoraIAP_reconcile(ownedJson, ownedSize, granted, (size_t)game->save.idCount, game->run,
+                              &plan)) {
         fail("reconcile");
     }
     for (i = 0; i < plan.grantCount; ++i) {
@@ -182,8 +182,8 @@ static void onPayment(void* context, int code, const char* text, size_t textSize
     apply(game, NULL, 0);
 }
 
-static void onConsumed(void* context, int code, const char* text, size_t textSize,
-                       const char* json, size_t jsonSize) {
+static void onConsumed(void* context, int code, const char* text, size_t textSize, const char* json,
+                       size_t jsonSize) {
     struct Game* game = (struct Game*)context;
     (void)text;
     (void)textSize;
@@ -223,8 +223,7 @@ static void verify(const char* statePath, const struct Save* save) {
         fail("no state file");
     }
     while (fgets(line, sizeof line, in) != NULL) {
-        if (sscanf(line, "%15s %63s %63s", kind, serial, item) == 3 &&
-            strcmp(kind, "paid") == 0) {
+        if (sscanf(line, "%15s %63s %63s", kind, serial, item) == 3 && strcmp(kind, "paid") == 0) {
             gems += strcmp(item, "gems_100") == 0 ? 100 : 0;
             potions += strcmp(item, "potion_fire") == 0;
             vip += strcmp(item, "vip_monthly") == 0;

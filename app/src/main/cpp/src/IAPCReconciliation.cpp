@@ -75,9 +75,9 @@ void VelmoraIAP_destroyRunAnswers(VelmoraIAPRunAnswers* run) {
     delete run;
 }
 
-int VelmoraIAP_reconcile(const char* ownedJson, size_t ownedJsonSize,
-                         const char* const* grantedIds, size_t grantedCount,
-                         const VelmoraIAPRunAnswers* run, VelmoraIAPPlan* plan) {
+int VelmoraIAP_reconcile(const char* ownedJson, size_t ownedJsonSize, const char* const* grantedIds,
+                         size_t grantedCount, const VelmoraIAPRunAnswers* run,
+                         VelmoraIAPPlan* plan) {
     if (plan == nullptr) {
         return 0;
     }
