@@ -39,28 +39,29 @@ public class VelmoraIAP : ModuleRules
     };
     const string AndroidSettings = "/Script/AndroidRuntimeSettings.AndroidRuntimeSettings";
 
-    // The shared headers that Public/ includes, directly or in turn.
+    // The shared headers that Public/ includes, directly or in turn, each a
+    // path under app/src/main/cpp; the copies keep only the file name.
     static readonly string[] PublicSharedFiles = {
-        "AnswerQueue.h",
-        "BasicListenerRegistration.h",
-        "ExceptionSupport.h",
-        "IAPReconciliationCore.h",
-        "IAPRecordLists.h",
+        "purchase/include/velmora/AnswerQueue.h",
+        "purchase/include/velmora/BasicListenerRegistration.h",
+        "purchase/include/velmora/ExceptionSupport.h",
+        "reconciliation/include/velmora/IAPReconciliationCore.h",
+        "records/include/velmora/IAPRecordLists.h",
     };
     // Every other shared file the module's sources include.
     static readonly string[] PrivateSharedFiles = {
-        "IAPCInterface.h",
-        "IAPRecordFields.h",
-        "NeverDestroyed.h",
-        "VelmoraIAPExport.h",
-        "base64.cpp",
-        "base64.h",
-        "json98.cpp",
-        "json98.h",
-        "json98_decimal.h",
-        "json98_numbers.h",
-        "json98_reader.h",
-        "json98_scan.h",
+        "capi/include/velmora/IAPCInterface.h",
+        "records/include/velmora/IAPRecordFields.h",
+        "common/src/NeverDestroyed.h",
+        "common/include/velmora/VelmoraIAPExport.h",
+        "base64/src/base64.cpp",
+        "base64/include/velmora/base64.h",
+        "json98/src/json98.cpp",
+        "json98/include/velmora/json98.h",
+        "json98/src/json98_decimal.h",
+        "json98/include/velmora/json98_numbers.h",
+        "json98/src/json98_reader.h",
+        "json98/src/json98_scan.h",
     };
 
     public VelmoraIAP(ReadOnlyTargetRules Target) : base(Target)
@@ -79,13 +80,12 @@ public class VelmoraIAP : ModuleRules
 
         string PluginDir = Path.GetFullPath(Path.Combine(ModuleDirectory, "..", ".."));
         string AndroidTreeDir = Path.Combine(PluginDir, "app", "src", "main", "cpp");
-        string SharedSourceDir = Path.Combine(AndroidTreeDir, "src");
         string IntermediateDir = Path.Combine(PluginDir, "Intermediate");
 
         string PublicSharedDir = Path.Combine(IntermediateDir, "VelmoraIAPShared", "Public");
         string PrivateSharedDir = Path.Combine(IntermediateDir, "VelmoraIAPShared", "Private");
-        CopySharedFiles(SharedSourceDir, PublicSharedFiles, PublicSharedDir);
-        CopySharedFiles(SharedSourceDir, PrivateSharedFiles, PrivateSharedDir);
+        CopySharedFiles(AndroidTreeDir, PublicSharedFiles, PublicSharedDir);
+        CopySharedFiles(AndroidTreeDir, PrivateSharedFiles, PrivateSharedDir);
         PublicIncludePaths.Add(PublicSharedDir);
         PrivateIncludePaths.Add(PrivateSharedDir);
 
@@ -185,14 +185,14 @@ public class VelmoraIAP : ModuleRules
         Directory.CreateDirectory(TargetDir);
         foreach (string Name in Names)
         {
-            string Source = Path.Combine(SharedSourceDir, Name);
+            string Source = Path.Combine(SharedSourceDir, Name.Replace('/', Path.DirectorySeparatorChar));
             if (!File.Exists(Source))
             {
                 throw new BuildException(
                     "Velmora IAP: {0} is missing: the plug-in folder carries the shared sources " +
-                    "under app/src/main/cpp/src (docs/engine-plugin.md).", Source);
+                    "under app/src/main/cpp (docs/engine-plugin.md).", Source);
             }
-            WriteIfChanged(Path.Combine(TargetDir, Name), File.ReadAllText(Source));
+            WriteIfChanged(Path.Combine(TargetDir, Path.GetFileName(Source)), File.ReadAllText(Source));
             ExternalDependencies.Add(Source);
         }
     }

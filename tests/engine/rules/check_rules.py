@@ -174,8 +174,10 @@ def check_common(label, lines, minor):
         header = f.read()
     if '#define VELMORA_IAP_VERSION_STRING "{}"'.format(version) not in header or "@" in header:
         fail("{}: VelmoraIAPVersion.h does not carry version {}:\n{}".format(label, version, header))
-    shared = sorted(d for d in dependencies if d.startswith("app/src/main/cpp/src/"))
-    copied = sorted("app/src/main/cpp/src/" + name
+    # The shared files sit in the layers' folders; their copies are flat.
+    shared = sorted(os.path.basename(d) for d in dependencies
+                    if d.startswith("app/src/main/cpp/") and os.path.dirname(d) != "app/src/main/cpp")
+    copied = sorted(name
                     for part in ("Public", "Private")
                     for name in os.listdir(os.path.join(PLUGIN, "Intermediate", "VelmoraIAPShared", part)))
     expect(label, "shared files registered", shared, copied)
