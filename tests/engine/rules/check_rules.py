@@ -1,6 +1,6 @@
 """Checks VelmoraIAP.Build.cs as the engine compiles and runs it.
 
-For each engine form (UE 4.18, the version the plug-in names, and UE 4.27,
+For each engine form (UE 4.18, the oldest the plug-in is for, and UE 4.27,
 the last UE4): compiles the rules API stub of that version with the loader
 (rules_loader.cs) into UnrealBuildTool.exe, then the rules file against it
 with mono's C# compiler, defining the version symbols the engine's rules
