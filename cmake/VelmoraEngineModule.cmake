@@ -26,8 +26,9 @@
 #                -fno-exceptions -fno-rtti (GCC and Clang).
 
 get_filename_component(VELMORA_ENGINE_MODULE_DIR ${CMAKE_CURRENT_LIST_DIR}/../Source/VelmoraIAP ABSOLUTE)
-# The Android library's units, of which the module compiles json98 and base64.
-get_filename_component(VELMORA_LIBRARY_SOURCE_DIR ${CMAKE_CURRENT_LIST_DIR}/../app/src/main/cpp/src ABSOLUTE)
+# The Android library's tree, of whose units the module compiles json98 and
+# base64; the rules name each shared file by its path there.
+get_filename_component(VELMORA_LIBRARY_SOURCE_DIR ${CMAKE_CURRENT_LIST_DIR}/../app/src/main/cpp ABSOLUTE)
 
 # The shared files as the build rules give them to the module: the two lists
 # of VelmoraIAP.Build.cs copied into the build, the headers the public headers
@@ -44,23 +45,31 @@ foreach(_velmora_part Public Private)
     endif()
     string(REGEX MATCHALL "\"[^\"]+\"" _velmora_names "${CMAKE_MATCH_1}")
     string(REPLACE "\"" "" _velmora_names "${_velmora_names}")
+    set(_velmora_files "")
+    foreach(_velmora_name ${_velmora_names})
+        get_filename_component(_velmora_file ${_velmora_name} NAME)
+        list(APPEND _velmora_files ${_velmora_file})
+    endforeach()
     # A file no longer listed goes; the others are rewritten only when they
     # changed, so that a new configure does not rebuild the module.
     file(GLOB _velmora_copies RELATIVE ${VELMORA_ENGINE_SHARED_DIR}/${_velmora_part}
         ${VELMORA_ENGINE_SHARED_DIR}/${_velmora_part}/*)
     foreach(_velmora_copy ${_velmora_copies})
-        if(NOT _velmora_copy IN_LIST _velmora_names)
+        if(NOT _velmora_copy IN_LIST _velmora_files)
             file(REMOVE ${VELMORA_ENGINE_SHARED_DIR}/${_velmora_part}/${_velmora_copy})
         endif()
     endforeach()
     foreach(_velmora_name ${_velmora_names})
+        get_filename_component(_velmora_file ${_velmora_name} NAME)
         configure_file(${VELMORA_LIBRARY_SOURCE_DIR}/${_velmora_name}
-            ${VELMORA_ENGINE_SHARED_DIR}/${_velmora_part}/${_velmora_name} COPYONLY)
+            ${VELMORA_ENGINE_SHARED_DIR}/${_velmora_part}/${_velmora_file} COPYONLY)
     endforeach()
 endforeach()
 unset(_velmora_copies)
 unset(_velmora_rules)
 unset(_velmora_names)
+unset(_velmora_files)
+unset(_velmora_file)
 
 # How the engine's Android toolchain compiles modules and games' code.
 set(VELMORA_ENGINE_NO_EXCEPTIONS_FLAGS -fno-exceptions -fno-rtti)

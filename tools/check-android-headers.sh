@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Compiles every source of the Android library (app/src/main/cpp/src/, all
+# Compiles every source of the Android library (app/src/main/cpp/*/src/, all
 # units, found at run time) syntax-only against Android's own headers, as
 # Debian ships them: jni.h from android-libnativehelper-dev and
 # <android/log.h> from android-liblog-dev, instead of the JDK's jni.h and the
@@ -25,11 +25,16 @@ fi
 
 # The NDK compiles with clang; fall back to the host C++ compiler.
 cxx="${ANDROID_CHECK_CXX:-$(command -v clang++ || command -v c++)}"
-mapfile -t sources < <(find app/src/main/cpp/src -name '*.cpp' | sort)
+mapfile -t sources < <(find app/src/main/cpp/*/src -name '*.cpp' | sort)
 if [ "${#sources[@]}" -eq 0 ]; then
-    echo "android headers: no sources found under app/src/main/cpp/src" >&2
+    echo "android headers: no sources found under app/src/main/cpp/*/src" >&2
     exit 1
 fi
+# Each layer's folders, as the library's build gives them to its units.
+includes=()
+for dir in app/src/main/cpp/*/include/velmora app/src/main/cpp/*/src; do
+    includes+=(-I "$dir")
+done
 
 # VelmoraIAPVersion.h, which CMake generates in a build.
 generated="$(mktemp -d)"
@@ -43,7 +48,7 @@ for source in "${sources[@]}"; do
     if ! "$cxx" -fsyntax-only -std=c++14 "${warnings[@]}" -Werror \
         -D__ANDROID__ -DANDROID -D__ANDROID_API__=21 \
         -isystem "$jni_dir" -isystem "$log_dir" \
-        -I app/src/main/cpp/src -I "$generated" "$source"; then
+        "${includes[@]}" -I "$generated" "$source"; then
         echo "android headers: FAILED $source" >&2
         failed=$((failed + 1))
     fi

@@ -3,7 +3,8 @@
 their check against what the module's sources include.
 
 The module compiles some of the Android library's files unchanged
-(app/src/main/cpp/src/); VelmoraIAP.Build.cs names them in two lists: those
+(under app/src/main/cpp/, one folder per layer: LAYER/include/velmora/ and
+LAYER/src/); VelmoraIAP.Build.cs names them, by their paths there, in two lists: those
 that the module's public headers include (PublicSharedFiles, which dependent
 modules see) and the rest (PrivateSharedFiles).
 
@@ -22,11 +23,13 @@ import re
 import sys
 
 MODULE = "Source/VelmoraIAP"
-SHARED = "app/src/main/cpp/src"
+SHARED = "app/src/main/cpp"
 # Beside the shared sources: the version file and template the rules write
-# VelmoraIAPVersion.h from, and the prebuilt files' README.
+# VelmoraIAPVersion.h from, the prebuilt files' README, the list of what
+# BuildPlugin keeps beyond its defaults, and the icon of the Plugins window.
 FIXED = ["VelmoraIAP.uplugin", "app/src/main/cpp/VelmoraIAPVersion.cmake",
-         "app/src/main/cpp/VelmoraIAPVersion.h.in", "Libraries/Android/README.md"]
+         "app/src/main/cpp/VelmoraIAPVersion.h.in", "Libraries/Android/README.md",
+         "Config/FilterPlugin.ini", "Resources/Icon128.png"]
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
 
 
@@ -52,9 +55,13 @@ def module_files(root, folder=""):
 def shared_closure(root, starts):
     """The shared files reached from `starts` through quoted includes, each
     looked up as a compiler would: beside the including file, then in the
-    module's Public/ and Private/ folders, then the shared folder. Names that
+    module's Public/ and Private/ folders, then the layers' folders. Names that
     resolve nowhere are generated (VelmoraIAPVersion.h) or the engine's."""
-    search = [os.path.join(MODULE, "Public"), os.path.join(MODULE, "Private"), SHARED]
+    layers = sorted(os.path.join(SHARED, layer, part)
+                    for layer in os.listdir(os.path.join(root, SHARED))
+                    for part in (os.path.join("include", "velmora"), "src")
+                    if os.path.isdir(os.path.join(root, SHARED, layer, part)))
+    search = [os.path.join(MODULE, "Public"), os.path.join(MODULE, "Private")] + layers
     seen, todo, shared = set(), list(starts), set()
     while todo:
         path = todo.pop()

@@ -10,7 +10,8 @@
 // engine compiles only the files under the module's own folder.
 //
 // On Android the module purchases through libVelmoraIAP.so: it links the
-// prebuilt library of each ABI the project builds from
+// prebuilt library of each ABI the engine builds (the project's settings and
+// the build tool's command line) from
 // Libraries/Android/<abi>/ (the NDK build of app/src/main/cpp, see
 // Libraries/Android/README.md) and hands the packager VelmoraIAP_UPL.xml,
 // which puts the libraries and the store's Java wrapper into the APK. A build
@@ -28,37 +29,39 @@ using UnrealBuildTool;
 public class VelmoraIAP : ModuleRules
 {
     // The ABIs the plug-in ships for, as UE4 and the NDK name them, each with
-    // the project setting (Project Settings > Android) that builds it.
+    // the project setting (Project Settings > Android) that builds it and the
+    // engine's own name of it, which UnrealBuildTool's -Architectures= takes.
     static readonly string[][] AndroidAbis = {
-        new[] { "arm64-v8a", "bBuildForArm64" },
-        new[] { "armeabi-v7a", "bBuildForArmV7" },
-        new[] { "x86", "bBuildForX86" },
-        new[] { "x86_64", "bBuildForX8664" },
+        new[] { "arm64-v8a", "bBuildForArm64", "arm64" },
+        new[] { "armeabi-v7a", "bBuildForArmV7", "armv7" },
+        new[] { "x86", "bBuildForX86", "x86" },
+        new[] { "x86_64", "bBuildForX8664", "x64" },
     };
     const string AndroidSettings = "/Script/AndroidRuntimeSettings.AndroidRuntimeSettings";
 
-    // The shared headers that Public/ includes, directly or in turn.
+    // The shared headers that Public/ includes, directly or in turn, each a
+    // path under app/src/main/cpp; the copies keep only the file name.
     static readonly string[] PublicSharedFiles = {
-        "AnswerQueue.h",
-        "BasicListenerRegistration.h",
-        "ExceptionSupport.h",
-        "IAPReconciliationCore.h",
-        "IAPRecordLists.h",
+        "purchase/include/velmora/AnswerQueue.h",
+        "purchase/include/velmora/BasicListenerRegistration.h",
+        "purchase/include/velmora/ExceptionSupport.h",
+        "reconciliation/include/velmora/IAPReconciliationCore.h",
+        "records/include/velmora/IAPRecordLists.h",
     };
     // Every other shared file the module's sources include.
     static readonly string[] PrivateSharedFiles = {
-        "IAPCInterface.h",
-        "IAPRecordFields.h",
-        "NeverDestroyed.h",
-        "VelmoraIAPExport.h",
-        "base64.cpp",
-        "base64.h",
-        "json98.cpp",
-        "json98.h",
-        "json98_decimal.h",
-        "json98_numbers.h",
-        "json98_reader.h",
-        "json98_scan.h",
+        "capi/include/velmora/IAPCInterface.h",
+        "records/include/velmora/IAPRecordFields.h",
+        "common/src/NeverDestroyed.h",
+        "common/include/velmora/VelmoraIAPExport.h",
+        "base64/src/base64.cpp",
+        "base64/include/velmora/base64.h",
+        "json98/src/json98.cpp",
+        "json98/include/velmora/json98.h",
+        "json98/src/json98_decimal.h",
+        "json98/include/velmora/json98_numbers.h",
+        "json98/src/json98_reader.h",
+        "json98/src/json98_scan.h",
     };
 
     public VelmoraIAP(ReadOnlyTargetRules Target) : base(Target)
@@ -77,13 +80,12 @@ public class VelmoraIAP : ModuleRules
 
         string PluginDir = Path.GetFullPath(Path.Combine(ModuleDirectory, "..", ".."));
         string AndroidTreeDir = Path.Combine(PluginDir, "app", "src", "main", "cpp");
-        string SharedSourceDir = Path.Combine(AndroidTreeDir, "src");
         string IntermediateDir = Path.Combine(PluginDir, "Intermediate");
 
         string PublicSharedDir = Path.Combine(IntermediateDir, "VelmoraIAPShared", "Public");
         string PrivateSharedDir = Path.Combine(IntermediateDir, "VelmoraIAPShared", "Private");
-        CopySharedFiles(SharedSourceDir, PublicSharedFiles, PublicSharedDir);
-        CopySharedFiles(SharedSourceDir, PrivateSharedFiles, PrivateSharedDir);
+        CopySharedFiles(AndroidTreeDir, PublicSharedFiles, PublicSharedDir);
+        CopySharedFiles(AndroidTreeDir, PrivateSharedFiles, PrivateSharedDir);
         PublicIncludePaths.Add(PublicSharedDir);
         PrivateIncludePaths.Add(PrivateSharedDir);
 
@@ -99,9 +101,10 @@ public class VelmoraIAP : ModuleRules
         }
     }
 
-    // The ABIs the game's project builds, from its Android settings; a
-    // project that selects none builds armeabi-v7a, as the engine does.
-    static List<string> ProjectAbis(ReadOnlyTargetRules Target)
+    // The ABIs the engine builds: those the project's Android settings
+    // select and those the build tool's command line names; where neither
+    // names one, armeabi-v7a, as the engine decides.
+    static List<string> BuiltAbis(ReadOnlyTargetRules Target)
     {
         ConfigHierarchy Ini = ConfigCache.ReadHierarchy(ConfigHierarchyType.Engine,
             Target.ProjectFile == null ? null : Target.ProjectFile.Directory,
@@ -110,7 +113,8 @@ public class VelmoraIAP : ModuleRules
         foreach (string[] Abi in AndroidAbis)
         {
             bool Builds;
-            if (Ini.GetBool(AndroidSettings, Abi[1], out Builds) && Builds)
+            if (Ini.GetBool(AndroidSettings, Abi[1], out Builds) && Builds ||
+                NamedOnCommandLine(Target, Abi[2]))
             {
                 Abis.Add(Abi[0]);
             }
@@ -122,9 +126,21 @@ public class VelmoraIAP : ModuleRules
         return Abis;
     }
 
+    static bool NamedOnCommandLine(ReadOnlyTargetRules Target, string EngineName)
+    {
+        foreach (string Name in Target.AndroidPlatform.Architectures)
+        {
+            if (string.Equals(Name, EngineName, System.StringComparison.OrdinalIgnoreCase))
+            {
+                return true;
+            }
+        }
+        return false;
+    }
+
     void AddAndroidLibrary(ReadOnlyTargetRules Target, string LibraryDir)
     {
-        foreach (string Abi in ProjectAbis(Target))
+        foreach (string Abi in BuiltAbis(Target))
         {
             string Library = Path.Combine(LibraryDir, Abi, "libVelmoraIAP.so");
             if (!File.Exists(Library))
@@ -169,14 +185,14 @@ public class VelmoraIAP : ModuleRules
         Directory.CreateDirectory(TargetDir);
         foreach (string Name in Names)
         {
-            string Source = Path.Combine(SharedSourceDir, Name);
+            string Source = Path.Combine(SharedSourceDir, Name.Replace('/', Path.DirectorySeparatorChar));
             if (!File.Exists(Source))
             {
                 throw new BuildException(
                     "Velmora IAP: {0} is missing: the plug-in folder carries the shared sources " +
-                    "under app/src/main/cpp/src (docs/engine-plugin.md).", Source);
+                    "under app/src/main/cpp (docs/engine-plugin.md).", Source);
             }
-            WriteIfChanged(Path.Combine(TargetDir, Name), File.ReadAllText(Source));
+            WriteIfChanged(Path.Combine(TargetDir, Path.GetFileName(Source)), File.ReadAllText(Source));
             ExternalDependencies.Add(Source);
         }
     }

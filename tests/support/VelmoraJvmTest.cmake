@@ -63,7 +63,7 @@ target_include_directories(velmora_test_jvm PRIVATE ${CMAKE_CURRENT_LIST_DIR}/..
 target_include_directories(velmora_test_jvm SYSTEM PUBLIC ${JNI_INCLUDE_DIRS})
 # The JNI layer's local-reference guard, a header of its own, serves the
 # harness too; nothing of the layer is linked.
-target_include_directories(velmora_test_jvm PRIVATE ${CMAKE_CURRENT_LIST_DIR}/../../app/src/main/cpp/src)
+target_include_directories(velmora_test_jvm PRIVATE ${CMAKE_CURRENT_LIST_DIR}/../../app/src/main/cpp/jnicpp11/include/velmora)
 target_link_libraries(velmora_test_jvm PUBLIC ${JAVA_JVM_LIBRARY} GTest::gtest)
 velmora_target_warnings(velmora_test_jvm)
 
