@@ -202,6 +202,16 @@ if(NOT output MATCHES "owned: gems_100 (SBX-[0-9]+).*granted: gems_100 (SBX-[0-9
     message(FATAL_ERROR "the restart said:\n${output}")
 endif()
 
+# The README's grant protocol, from its snippet, against the installed store.
+set(protocol_dir ${WORK_DIR}/grant-protocol)
+file(REMOVE_RECURSE ${protocol_dir})
+file(MAKE_DIRECTORY ${protocol_dir})
+step("run the grant protocol" ${emulator} ${consumer_build}/grant_protocol ${protocol_dir})
+if(NOT output MATCHES "grant protocol: gems 100"
+   OR output MATCHES "WARNING in native method|Exception in thread")
+    message(FATAL_ERROR "the grant protocol said:\n${output}")
+endif()
+
 # A game in C alone (a project with no C++ enabled) against the same
 # package: the first run buys and is killed, the second restarts on the
 # store's state file and reconciles through the C interface.

@@ -72,10 +72,10 @@ TEST_P(CReconciliationTest, GivesThePlanOfReconcile) {
             : velmora::reconcile(velmora::recordsFromAnswer<velmora::OwnedProductVo>(row.owned),
                                  granted, run);
     VelmoraIAPPlan plan;
-    ASSERT_EQ(VelmoraIAP_reconcile(row.owned,
-                                   row.owned == nullptr ? 0 : std::string(row.owned).size(),
-                                   row.granted.data(), row.granted.size(), cRun, &plan),
-              1);
+    ASSERT_EQ(
+        VelmoraIAP_reconcile(row.owned, row.owned == nullptr ? 0 : std::string(row.owned).size(),
+                             row.granted.data(), row.granted.size(), cRun, &plan),
+        1);
     ASSERT_EQ(plan.grantCount, expected.grant.size());
     for (size_t i = 0; i < plan.grantCount; ++i) {
         EXPECT_EQ(plan.grant[i].purchaseId, expected.grant[i].purchaseId);
@@ -106,13 +106,18 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"DuplicatePaymentAnswer", nullptr, {}, {{0, gems41}, {0, gems41}}, {}},
         Case{"FailedPaymentGrantsNothing", nullptr, {}, {{-1020, gems41}}, {}},
         Case{"MalformedPaymentGrantsNothing", nullptr, {}, {{0, "{\"mItemId\":\"ge"}}, {}},
-        Case{"ConfirmedConsumptionIsForgotten", ownedNone.c_str(), {"SBX-41", "SBX-42"},
-             {}, {{0, consumed41}}},
-        Case{"AFailedConsumptionConfirmsNothing", ownedBoth.c_str(), {"SBX-41"}, {},
+        Case{"ConfirmedConsumptionIsForgotten",
+             ownedNone.c_str(),
+             {"SBX-41", "SBX-42"},
+             {},
+             {{0, consumed41}}},
+        Case{"AFailedConsumptionConfirmsNothing",
+             ownedBoth.c_str(),
+             {"SBX-41"},
+             {},
              {{-1020, consumed41}}},
         Case{"UnstorableSavedIdsAreNoIds", ownedBoth.c_str(), {"", "SBX-41\n"}, {}, {}},
-        Case{"AMalformedOwnedListReadsAsEmpty", "[{\"mItemId\":", {"SBX-41"},
-             {{0, gems41}}, {}}),
+        Case{"AMalformedOwnedListReadsAsEmpty", "[{\"mItemId\":", {"SBX-41"}, {{0, gems41}}, {}}),
     [](const ::testing::TestParamInfo<Case>& row) { return std::string(row.param.name); });
 
 TEST(CReconciliationTest, NullArgumentsAreRefusedOrIgnored) {
