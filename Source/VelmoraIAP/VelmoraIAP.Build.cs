@@ -42,9 +42,9 @@ public class VelmoraIAP : ModuleRules
     // The shared headers that Public/ includes, directly or in turn, each a
     // path under app/src/main/cpp; the copies keep only the file name.
     static readonly string[] PublicSharedFiles = {
-        "purchase/include/velmora/AnswerQueue.h",
         "purchase/include/velmora/BasicListenerRegistration.h",
         "purchase/include/velmora/ExceptionSupport.h",
+        "purchase/include/velmora/QueuedListener.h",
         "reconciliation/include/velmora/IAPReconciliationCore.h",
         "records/include/velmora/IAPRecordLists.h",
     };

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "IAPCallbackListener.h"
+#include "CAnswerSink.h"
 #include "IAPJniWrapper.h"
 
 namespace {
@@ -44,7 +44,7 @@ int VelmoraIAP_setCallbacks(const VelmoraIAPCallbacks* callbacks) {
         return 0;
     }
     try {
-        velmora::IAPCallbackListener* const listener = velmora::IAPCallbackListener::instance();
+        velmora::CAnswerSink* const listener = velmora::CAnswerSink::instance();
         // The table first: from the moment the slot holds the listener, its
         // answers go to this table.
         listener->setCallbacks(callbacks);
@@ -60,14 +60,14 @@ void VelmoraIAP_removeCallbacks(void) {
         bridge()->removeListener();
         // Answers already past the slot keep the table they hold; nothing
         // keeps the caller's context once they are done.
-        velmora::IAPCallbackListener::instance()->setCallbacks(nullptr);
+        velmora::CAnswerSink::instance()->setCallbacks(nullptr);
     });
 }
 
 int VelmoraIAP_getCallbacks(VelmoraIAPCallbacks* callbacks) {
     int held = 0;
     guarded([&held, callbacks] {
-        velmora::IAPCallbackListener* const listener = velmora::IAPCallbackListener::instance();
+        velmora::CAnswerSink* const listener = velmora::CAnswerSink::instance();
         VelmoraIAPCallbacks current;
         if (bridge()->getListener() == listener && listener->getCallbacks(current)) {
             if (callbacks != nullptr) {

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "AnswerQueue.h"
 #include "IAP.h"
 #include "IAPListener.h"
+#include "QueuedListener.h"
 #include "VelmoraIAPExport.h"
 
 namespace velmora {
@@ -56,7 +56,7 @@ namespace velmora {
 // any newer answer, for the next dispatch.
 //
 // dispatch(), dispatchLast(), pending() and the four operations are
-// QueuedListener's (AnswerQueue.h), the same for the engine module's form.
+// QueuedListener's (QueuedListener.h), the same for the engine module's form.
 class VELMORA_IAP_API IAPQueuedListener : public QueuedListener<IAPListener, IAP> {
   public:
     // Non-owning: `listener` must outlive this object.

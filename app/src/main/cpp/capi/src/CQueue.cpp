@@ -8,8 +8,8 @@
 #include <new>
 #include <string>
 
-#include "AnswerQueue.h"
 #include "IAPCInterface.h"
+#include "QueuedListener.h"
 
 namespace {
 

@@ -24,9 +24,9 @@ class NeverDestroyed;
 // holds the table it started with, which lives until the last such delivery
 // has returned. The object is created on first use and never destroyed, so
 // answers late in process exit still find it.
-class IAPCallbackListener final : public IAPListener, public AnswerSink {
+class CAnswerSink final : public IAPListener, public AnswerSink {
   public:
-    static IAPCallbackListener* instance();
+    static CAnswerSink* instance();
 
     // A null table drops every answer.
     void setCallbacks(const VelmoraIAPCallbacks* callbacks);
@@ -43,8 +43,8 @@ class IAPCallbackListener final : public IAPListener, public AnswerSink {
     void onConsumePurchasedItems(int, const std::string&, const std::vector<ConsumeVo>&) override {}
 
   private:
-    friend class NeverDestroyed<IAPCallbackListener>;
-    IAPCallbackListener() = default;
+    friend class NeverDestroyed<CAnswerSink>;
+    CAnswerSink() = default;
 
     // Read and replaced with std::atomic_load / std::atomic_store only.
     std::shared_ptr<const VelmoraIAPCallbacks> table;

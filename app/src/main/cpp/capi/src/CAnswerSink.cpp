@@ -1,15 +1,15 @@
-#include "IAPCallbackListener.h"
+#include "CAnswerSink.h"
 
 #include "NeverDestroyed.h"
 
 namespace velmora {
 
-IAPCallbackListener* IAPCallbackListener::instance() {
-    static const NeverDestroyed<IAPCallbackListener> theOne;
+CAnswerSink* CAnswerSink::instance() {
+    static const NeverDestroyed<CAnswerSink> theOne;
     return &theOne.get();
 }
 
-void IAPCallbackListener::setCallbacks(const VelmoraIAPCallbacks* callbacks) {
+void CAnswerSink::setCallbacks(const VelmoraIAPCallbacks* callbacks) {
     std::shared_ptr<const VelmoraIAPCallbacks> copy;
     if (callbacks != nullptr) {
         copy = std::make_shared<const VelmoraIAPCallbacks>(*callbacks);
@@ -17,7 +17,7 @@ void IAPCallbackListener::setCallbacks(const VelmoraIAPCallbacks* callbacks) {
     std::atomic_store(&table, copy);
 }
 
-bool IAPCallbackListener::getCallbacks(VelmoraIAPCallbacks& callbacks) const {
+bool CAnswerSink::getCallbacks(VelmoraIAPCallbacks& callbacks) const {
     const std::shared_ptr<const VelmoraIAPCallbacks> current = std::atomic_load(&table);
     if (!current) {
         return false;
@@ -26,8 +26,8 @@ bool IAPCallbackListener::getCallbacks(VelmoraIAPCallbacks& callbacks) const {
     return true;
 }
 
-void IAPCallbackListener::deliver(IAPListener* /*listener*/, AnswerKind kind, int code,
-                                  const std::string& text, const std::string& json) const {
+void CAnswerSink::deliver(IAPListener* /*listener*/, AnswerKind kind, int code,
+                          const std::string& text, const std::string& json) const {
     VelmoraIAPAnswerCallback VelmoraIAPCallbacks::*callback = nullptr;
     switch (kind) {
         case AnswerKind::products:
