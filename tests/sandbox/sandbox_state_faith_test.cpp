@@ -2,8 +2,7 @@
 // state written before it is used (a write that fails changes nothing and
 // says so), one store per file, no file whose lines contradict each other,
 // and the one pre-owned purchase under one id in every run. Each store runs
-// in a process of its own (sandbox_state_probe). Run as root, the probes
-// run as nobody, so that a read-only folder is read-only for them too.
+// in a process of its own (sandbox_state_probe).
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -26,15 +25,10 @@ extern char** environ;
 
 namespace {
 
-const uid_t nobody = 65534;
-
 struct Folder {
     Folder() {
         char name[] = "/tmp/velmora-faith-XXXXXX";
         path = mkdtemp(name) != nullptr ? name : "";
-        if (geteuid() == 0 && !path.empty()) {
-            EXPECT_EQ(chown(path.c_str(), nobody, nobody), 0);
-        }
     }
     ~Folder() {
         chmod(path.c_str(), 0755);
@@ -53,9 +47,6 @@ struct Probe {
 Probe spawnProbe(const Folder& folder, const std::string& state,
                  const std::vector<std::string>& steps) {
     std::vector<std::string> args;
-    if (geteuid() == 0) {
-        args = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"};
-    }
     args.push_back(VELMORA_PROBE);
     args.push_back(state);
     args.insert(args.end(), steps.begin(), steps.end());
@@ -226,9 +217,6 @@ TEST_P(SandboxLyingFileTest, IsRefusedWithWhatIsWrongAndWhatToDo) {
     {
         std::ofstream out(state, std::ios::binary);
         out << GetParam().content;
-    }
-    if (geteuid() == 0) {
-        ASSERT_EQ(chown(state.c_str(), nobody, nobody), 0);
     }
     const std::string output = probe(folder, state, {"owned"}, 3);
     EXPECT_NE(output.find("the sandbox state file " + state + " is damaged (" + GetParam().message),

@@ -79,6 +79,28 @@ std::string folderOf(const std::string& path) {
     return slash == std::string::npos ? "." : path.substr(0, slash);
 }
 
+// Root writes into a folder whatever its mode says, so there the folder
+// moves aside and a plain file takes its name: every write in it fails, as
+// in a read-only folder. The store's open lock file is not disturbed.
+bool stopWrites(const std::string& folder) {
+    if (geteuid() != 0) {
+        return chmod(folder.c_str(), 0555) == 0;
+    }
+    if (std::rename(folder.c_str(), (folder + ".away").c_str()) != 0) {
+        return false;
+    }
+    std::FILE* plain = std::fopen(folder.c_str(), "w");
+    return plain != nullptr && std::fclose(plain) == 0;
+}
+
+bool allowWrites(const std::string& folder) {
+    if (geteuid() != 0) {
+        return chmod(folder.c_str(), 0755) == 0;
+    }
+    return std::remove(folder.c_str()) == 0 &&
+           std::rename((folder + ".away").c_str(), folder.c_str()) == 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -117,8 +139,9 @@ int main(int argc, char** argv) {
             velmora::IAP::consumePurchasedItems(value);
             answers.printNext("consume");
         } else if (name == "readonly" || name == "writable") {
-            const int failed = chmod(folderOf(state).c_str(), name == "readonly" ? 0555 : 0755);
-            std::printf("%s: %s\n", name.c_str(), failed == 0 ? "done" : "failed");
+            const bool done = name == "readonly" ? stopWrites(folderOf(state))
+                                                 : allowWrites(folderOf(state));
+            std::printf("%s: %s\n", name.c_str(), done ? "done" : "failed");
         } else if (name == "sleep") {
             std::this_thread::sleep_for(std::chrono::milliseconds(std::atoi(value.c_str())));
         } else {
