@@ -12,7 +12,7 @@ namespace {
 
 // The whole format, without arguments; UE_LOG checks the category's verbosity.
 void warnUnsupported() {
-    UE_LOG(VelmoraIAP_Native, Warning, TEXT("Velmora IAP is not supported on this platform\n"));
+    UE_LOG(VelmoraIAP_Native, Warning, TEXT("Velmora IAP is not supported on this platform"));
 }
 
 }  // namespace
