@@ -19,6 +19,7 @@ set(designed_c_names
     VelmoraIAP_setCallbacks
     VelmoraIAP_removeCallbacks
     VelmoraIAP_getCallbacks
+    VelmoraIAP_removeCallbacksOf
     VelmoraIAP_setOperationMode
     VelmoraIAP_getProductDetails
     VelmoraIAP_getOwnedList

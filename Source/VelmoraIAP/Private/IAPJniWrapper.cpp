@@ -18,15 +18,20 @@ void warnUnsupported() {
 }  // namespace
 
 void IAPJniWrapper::setListener(IAPListener* newListener) {
-    listener = newListener;
+    listener.store(newListener);
 }
 
 void IAPJniWrapper::removeListener() {
-    listener = nullptr;
+    listener.store(nullptr);
+}
+
+bool IAPJniWrapper::removeListenerIf(const IAPListener* registered) {
+    IAPListener* expected = const_cast<IAPListener*>(registered);
+    return registered != nullptr && listener.compare_exchange_strong(expected, nullptr);
 }
 
 IAPListener* IAPJniWrapper::getListener() {
-    return listener;
+    return listener.load();
 }
 
 void IAPJniWrapper::onGetProducts(int, const std::string&, const std::string&) {

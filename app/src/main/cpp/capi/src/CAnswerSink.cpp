@@ -1,29 +1,28 @@
 #include "CAnswerSink.h"
 
+#include <vector>
+
 #include "NeverDestroyed.h"
 
 namespace velmora {
 
-CAnswerSink* CAnswerSink::instance() {
-    static const NeverDestroyed<CAnswerSink> theOne;
+namespace {
+
+// Its record operations are never called: the slot hands C answers to the
+// table's sink.
+class CListener final : public IAPListener {
+  public:
+    void onGetProducts(int, const std::string&, const std::vector<ProductVo>&) override {}
+    void onGetOwnedProducts(int, const std::string&, const std::vector<OwnedProductVo>&) override {}
+    void onPayment(int, const std::string&, const PurchaseVo&) override {}
+    void onConsumePurchasedItems(int, const std::string&, const std::vector<ConsumeVo>&) override {}
+};
+
+}  // namespace
+
+IAPListener* cListener() {
+    static NeverDestroyed<CListener> theOne;
     return &theOne.get();
-}
-
-void CAnswerSink::setCallbacks(const VelmoraIAPCallbacks* callbacks) {
-    std::shared_ptr<const VelmoraIAPCallbacks> copy;
-    if (callbacks != nullptr) {
-        copy = std::make_shared<const VelmoraIAPCallbacks>(*callbacks);
-    }
-    std::atomic_store(&table, copy);
-}
-
-bool CAnswerSink::getCallbacks(VelmoraIAPCallbacks& callbacks) const {
-    const std::shared_ptr<const VelmoraIAPCallbacks> current = std::atomic_load(&table);
-    if (!current) {
-        return false;
-    }
-    callbacks = *current;
-    return true;
 }
 
 void CAnswerSink::deliver(IAPListener* /*listener*/, AnswerKind kind, int code,
@@ -43,10 +42,9 @@ void CAnswerSink::deliver(IAPListener* /*listener*/, AnswerKind kind, int code,
             callback = &VelmoraIAPCallbacks::onConsumePurchasedItems;
             break;
     }
-    const std::shared_ptr<const VelmoraIAPCallbacks> current = std::atomic_load(&table);
-    if (callback != nullptr && current && (*current).*callback != nullptr) {
-        ((*current).*callback)(current->context, code, text.c_str(), text.size(), json.c_str(),
-                               json.size());
+    if (callback != nullptr && table.*callback != nullptr) {
+        (table.*callback)(table.context, code, text.c_str(), text.size(), json.c_str(),
+                          json.size());
     }
 }
 

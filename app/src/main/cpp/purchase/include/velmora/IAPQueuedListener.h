@@ -27,8 +27,10 @@ namespace velmora {
 // and even from inside an answer its own dispatch() delivers: that dispatch
 // then returns after the answer. Answers still queued when it is destroyed
 // are dropped without reaching the wrapped listener. dispatch() must not run
-// on one thread while another destroys the object, and another thread must
-// not replace the listener while this one is destroyed.
+// on one thread while another destroys the object. Another thread may
+// register a listener while this one is destroyed: the destructor removes
+// this object only while it is the registered one, compared and removed in
+// one step, so that listener stays.
 //
 // Shutdown: answers the store delivers while it stops (the sandbox's VM
 // delivers every answer still due before it is destroyed) wait in the queue
