@@ -59,6 +59,7 @@ public class VelmoraIAP : ModuleRules
         "json98/src/json98.cpp",
         "json98/include/velmora/json98.h",
         "json98/src/json98_decimal.h",
+        "json98/src/json98_format.h",
         "json98/src/json98_numbers.h",
         "json98/src/json98_reader.h",
         "json98/src/json98_scan.h",
