@@ -3,7 +3,9 @@
 #include <cstddef>
 #include <functional>
 
+#include "IAPKeyIndex.h"
 #include "IAPRecordFields.h"
+#include "IAPRecordTables.h"
 #include "json98.h"
 #include "json98_reader.h"
 
