@@ -596,7 +596,9 @@ TEST_F(EntryTest, AnAllocationFailureAnywhereInAnAnswerStopsAtTheBoundary) {
     CountingListener counting;
     IAP::setListener(&counting);
     for (const Entry& e : entries) {
-        const velmora_test::LocalString text(u"code \u00e9 \U0001F600");
+        // Longer than a string holds inline: even in steady state the answer
+        // allocates.
+        const velmora_test::LocalString text(u"code \u00e9 \U0001F600, a status message");
         const velmora_test::LocalString json(
             std::string(e.slot == RecordingListener::payment   ? store_answers::payment
                         : e.slot == RecordingListener::owned   ? store_answers::owned

@@ -65,7 +65,8 @@ void readUtf8(JNIEnv* env, jstring string, std::string& out) {
     }
     const jsize length = env->GetStringLength(string);
     jchar chunk[chunkUnits];
-    std::size_t written = 0;
+    char utf8[3 * chunkUnits];
+    static_assert(sizeof utf8 >= 3 * chunkUnits, "a chunk's UTF-8 fits its buffer");
     jsize at = 0;
     while (at < length) {
         jsize count = length - at < static_cast<jsize>(chunkUnits) ? length - at
@@ -81,17 +82,12 @@ void readUtf8(JNIEnv* env, jstring string, std::string& out) {
         if (at + count < length && velmora::isHighSurrogate(chunk[count - 1])) {
             --count;
         }
-        // Grown only past its old size: a kept buffer is not cleared again.
-        const std::size_t needed = written + velmora::utf8Bound(static_cast<std::size_t>(count));
-        if (needed > out.size()) {
-            out.resize(needed > 2 * out.size() ? needed : 2 * out.size());
-        }
-        char* const begin = &out[0];
-        written = static_cast<std::size_t>(
-            velmora::utf16ToUtf8(chunk, static_cast<std::size_t>(count), begin + written) - begin);
+        // Converted on the stack, where the bytes are still in the cache
+        // when appended: a kept buffer then grows without being zero-filled.
+        const char* const end = velmora::utf16ToUtf8(chunk, static_cast<std::size_t>(count), utf8);
+        out.append(utf8, static_cast<std::size_t>(end - utf8));
         at += count;
     }
-    out.resize(written);
 }
 
 // The one path of every answer, keyed by its kind.

@@ -96,6 +96,13 @@ char* utf16ToUtf8(const std::uint16_t* units, std::size_t length, char* out) {
     std::size_t i = 0;
     while (i + 16 <= length) {
 #if defined(VELMORA_UTF16_SSE2)
+        const auto firstHalfIsAscii = [](__m128i v) {
+            const __m128i high = _mm_and_si128(v, _mm_set1_epi16(-0x80));
+            return _mm_movemask_epi8(_mm_cmpeq_epi16(high, _mm_setzero_si128())) == 0xFFFF;
+        };
+        const auto storeHalf = [](__m128i v, char* to) {
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(to), _mm_packus_epi16(v, v));
+        };
         const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + i));
         const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + i + 8));
         const __m128i high = _mm_and_si128(_mm_or_si128(a, b), _mm_set1_epi16(-0x80));
@@ -106,6 +113,10 @@ char* utf16ToUtf8(const std::uint16_t* units, std::size_t length, char* out) {
             continue;
         }
 #else
+        const auto firstHalfIsAscii = [](uint16x8_t v) { return vmaxvq_u16(v) < 0x80; };
+        const auto storeHalf = [](uint16x8_t v, char* to) {
+            vst1_u8(reinterpret_cast<std::uint8_t*>(to), vmovn_u16(v));
+        };
         const uint16x8_t a = vld1q_u16(units + i);
         const uint16x8_t b = vld1q_u16(units + i + 8);
         if (vmaxvq_u16(vorrq_u16(a, b)) < 0x80) {
@@ -115,9 +126,15 @@ char* utf16ToUtf8(const std::uint16_t* units, std::size_t length, char* out) {
             continue;
         }
 #endif
-        // A block with a character beyond ASCII goes unit by unit to its
-        // end (a pair may reach one unit past it).
-        const std::size_t blockEnd = i + 16;
+        // A block with a character beyond ASCII: its first half at once if
+        // that is ASCII, the rest unit by unit to the half's end (a pair may
+        // reach one unit past it).
+        if (firstHalfIsAscii(a)) {
+            storeHalf(a, out);
+            out += 8;
+            i += 8;
+        }
+        const std::size_t blockEnd = i + 8;
         while (i < blockEnd) {
             i = scalarStep(units, i, length, out);
         }
