@@ -487,8 +487,8 @@ std::string wideForm(const std::string& utf8) {
 }
 
 enum Target { library, simdjson, rapidSax, crossingOnly, utfCharsOnly, regionOnly, inProcess };
-const char* const targetNames[] = {"library",  "simdjson", "rapidjson-sax", "crossing",
-                                   "utf-chars", "region",  "in-process"};
+const char* const targetNames[] = {"library",   "simdjson", "rapidjson-sax", "crossing",
+                                   "utf-chars", "region",   "in-process"};
 
 struct JavaAnswer {
     std::string name;  // TEXT/ANSWER
@@ -556,8 +556,8 @@ void answers(benchmark::State& state, Target target, const JavaAnswer& a) {
     }
     const long faults = pageFaults() - faultsBefore;
     const double answersRun = static_cast<double>(state.iterations()) * a.batch;
-    const bool delivers = target == library || target == simdjson || target == rapidSax ||
-                          target == inProcess;
+    const bool delivers =
+        target == library || target == simdjson || target == rapidSax || target == inProcess;
     if (mainEnv->ExceptionCheck() ||
         (delivers && listener.calls - callsBefore != static_cast<long>(answersRun))) {
         mainEnv->ExceptionClear();
@@ -580,11 +580,11 @@ bool targetsAgree(const JavaAnswer& a) {
         run(target, a, 1);
         for (Target peer : {simdjson, rapidSax}) {
             run(peer, a, 1);
-            agree = agree && (a.kind == 0
-                                  ? velmora_bench::sameLists(listener.keptProducts,
-                                                             listener.plainProducts)
-                                  : velmora_bench::sameLists(listener.keptPurchases,
-                                                             listener.plainPurchases));
+            agree =
+                agree &&
+                (a.kind == 0
+                     ? velmora_bench::sameLists(listener.keptProducts, listener.plainProducts)
+                     : velmora_bench::sameLists(listener.keptPurchases, listener.plainPurchases));
         }
     }
     listener.keep = false;

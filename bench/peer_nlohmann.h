@@ -29,7 +29,6 @@ struct NlohmannReader {
     }
 };
 
-
 struct NlohmannPath {
     template <typename Record>
     static std::vector<Record> list(const std::string& text) {

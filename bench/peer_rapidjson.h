@@ -39,7 +39,6 @@ struct RapidReader {
     }
 };
 
-
 // The DOM: Document is rapidjson::Document or one with another allocator.
 template <typename Document>
 struct RapidDomPath {

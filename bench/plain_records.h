@@ -135,19 +135,18 @@ struct KeyRow {
     void (*integer)(R&, std::int64_t);  // null: the field takes a double
 };
 
-#define PEER_TEXT(R, m)                                                                  \
-    KeyRow<R> {                                                                          \
-        #m, [](R& r, std::string_view v) { r.m.assign(v.data(), v.size()); }, nullptr, \
-            nullptr                                                                      \
+#define PEER_TEXT(R, m)                                                                        \
+    KeyRow<R> {                                                                                \
+        #m, [](R& r, std::string_view v) { r.m.assign(v.data(), v.size()); }, nullptr, nullptr \
     }
 #define PEER_FLAG(R, m)                                                        \
     KeyRow<R> {                                                                \
         #m, [](R& r, std::string_view v) { r.m = v == "Y"; }, nullptr, nullptr \
     }
-#define PEER_BASE64(R, m)                                                                \
-    KeyRow<R> {                                                                          \
-        #m, [](R& r, std::string_view v) { r.m = base64_decode(v.data(), v.size()); }, \
-            nullptr, nullptr                                                             \
+#define PEER_BASE64(R, m)                                                                       \
+    KeyRow<R> {                                                                                 \
+        #m, [](R& r, std::string_view v) { r.m = base64_decode(v.data(), v.size()); }, nullptr, \
+            nullptr                                                                             \
     }
 #define PEER_NUMBER(R, m)                                     \
     KeyRow<R> {                                               \

@@ -113,11 +113,10 @@ bool peersAgree(const std::vector<Ours>& ours, const Answer& answer) {
 
 bool peersBuildTheSameRecords(const Answers& a) {
     const std::vector<velmora::PurchaseVo> payment(1, velmora::purchaseFromAnswer(a.payment.text));
-    const std::vector<PlainPurchase> peers[] = {
-        {RapidPath::one<PlainPurchase>(a.payment.text)},
-        {RapidSaxPath::one<PlainPurchase>(a.payment.text)},
-        {SimdjsonPath::one<PlainPurchase>(a.payment.text)},
-        {NlohmannPath::one<PlainPurchase>(a.payment.text)}};
+    const std::vector<PlainPurchase> peers[] = {{RapidPath::one<PlainPurchase>(a.payment.text)},
+                                                {RapidSaxPath::one<PlainPurchase>(a.payment.text)},
+                                                {SimdjsonPath::one<PlainPurchase>(a.payment.text)},
+                                                {NlohmannPath::one<PlainPurchase>(a.payment.text)}};
     for (const std::vector<PlainPurchase>& peer : peers) {
         if (!sameLists(payment, peer)) {
             return false;
@@ -137,7 +136,7 @@ bool peersBuildTheSameRecords(const Answers& a) {
         }
     }
     return peersAgree<velmora::ConsumeVo, PlainConsume>(
-               velmora::recordsFromAnswer<velmora::ConsumeVo>(a.consume.text), a.consume);
+        velmora::recordsFromAnswer<velmora::ConsumeVo>(a.consume.text), a.consume);
 }
 
 // Each benchmark's body, by name, for counting its instructions.

@@ -29,8 +29,7 @@ VELMORA_INTERNAL char* utf16ToUtf8(const std::uint16_t* units, std::size_t lengt
 
 // The same, without vector instructions: the form of processors without
 // them, and the reference the vector form is tested against.
-VELMORA_INTERNAL char* utf16ToUtf8Scalar(const std::uint16_t* units, std::size_t length,
-                                         char* out);
+VELMORA_INTERNAL char* utf16ToUtf8Scalar(const std::uint16_t* units, std::size_t length, char* out);
 
 inline bool isHighSurrogate(std::uint16_t unit) {
     return (unit & 0xFC00) == 0xD800;
