@@ -2,7 +2,8 @@
 # Assembles the distributable Unreal Engine plug-in folder: the descriptor,
 # Source/VelmoraIAP/, the shared sources of the Android library that the
 # module compiles (the lists of VelmoraIAP.Build.cs), the version file and
-# template, and Libraries/Android/README.md. The prebuilt libraries and the
+# template, Libraries/Android/README.md, Config/FilterPlugin.ini (what the
+# engine's BuildPlugin keeps) and the icon. The prebuilt libraries and the
 # wrapper's jar are not part of it (the README says where they come from).
 #   tools/assemble-plugin.sh [OUT]   default OUT: build/plugin/VelmoraIAP
 set -euo pipefail

@@ -2,8 +2,10 @@
 # Checks the Unreal Engine plug-in's build rules as the engine compiles and
 # runs them, without a build of the tree: VelmoraIAP.Build.cs compiled with
 # mono's C# compiler against the UE 4.18 and 4.27 forms of the rules API,
-# run for Win64 and for Android with each ABI set and each missing file, and
-# the assembled plug-in folder compiled on its own
+# run for Win64 and for Android with each ABI set (project settings and
+# -Architectures=) and each missing file, in the plug-in folder as each
+# version's BuildPlugin packages it, the descriptor as each version's editor
+# loads it, and the packaged folder compiled on its own
 # (tests/engine/rules/check_rules.py says what it checks; the host suite runs
 # the same check as the CTest test plugin_rules).
 #

@@ -25,9 +25,11 @@ import sys
 MODULE = "Source/VelmoraIAP"
 SHARED = "app/src/main/cpp"
 # Beside the shared sources: the version file and template the rules write
-# VelmoraIAPVersion.h from, and the prebuilt files' README.
+# VelmoraIAPVersion.h from, the prebuilt files' README, the list of what
+# BuildPlugin keeps beyond its defaults, and the icon of the Plugins window.
 FIXED = ["VelmoraIAP.uplugin", "app/src/main/cpp/VelmoraIAPVersion.cmake",
-         "app/src/main/cpp/VelmoraIAPVersion.h.in", "Libraries/Android/README.md"]
+         "app/src/main/cpp/VelmoraIAPVersion.h.in", "Libraries/Android/README.md",
+         "Config/FilterPlugin.ini", "Resources/Icon128.png"]
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
 
 

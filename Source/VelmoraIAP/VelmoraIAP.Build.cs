@@ -10,7 +10,8 @@
 // engine compiles only the files under the module's own folder.
 //
 // On Android the module purchases through libVelmoraIAP.so: it links the
-// prebuilt library of each ABI the project builds from
+// prebuilt library of each ABI the engine builds (the project's settings and
+// the build tool's command line) from
 // Libraries/Android/<abi>/ (the NDK build of app/src/main/cpp, see
 // Libraries/Android/README.md) and hands the packager VelmoraIAP_UPL.xml,
 // which puts the libraries and the store's Java wrapper into the APK. A build
@@ -28,21 +29,22 @@ using UnrealBuildTool;
 public class VelmoraIAP : ModuleRules
 {
     // The ABIs the plug-in ships for, as UE4 and the NDK name them, each with
-    // the project setting (Project Settings > Android) that builds it.
+    // the project setting (Project Settings > Android) that builds it and the
+    // engine's own name of it, which UnrealBuildTool's -Architectures= takes.
     static readonly string[][] AndroidAbis = {
-        new[] { "arm64-v8a", "bBuildForArm64" },
-        new[] { "armeabi-v7a", "bBuildForArmV7" },
-        new[] { "x86", "bBuildForX86" },
-        new[] { "x86_64", "bBuildForX8664" },
+        new[] { "arm64-v8a", "bBuildForArm64", "arm64" },
+        new[] { "armeabi-v7a", "bBuildForArmV7", "armv7" },
+        new[] { "x86", "bBuildForX86", "x86" },
+        new[] { "x86_64", "bBuildForX8664", "x64" },
     };
     const string AndroidSettings = "/Script/AndroidRuntimeSettings.AndroidRuntimeSettings";
 
     // The shared headers that Public/ includes, directly or in turn, each a
     // path under app/src/main/cpp; the copies keep only the file name.
     static readonly string[] PublicSharedFiles = {
-        "purchase/include/velmora/AnswerQueue.h",
         "purchase/include/velmora/BasicListenerRegistration.h",
         "purchase/include/velmora/ExceptionSupport.h",
+        "purchase/include/velmora/QueuedListener.h",
         "reconciliation/include/velmora/IAPReconciliationCore.h",
         "records/include/velmora/IAPRecordLists.h",
     };
@@ -99,9 +101,10 @@ public class VelmoraIAP : ModuleRules
         }
     }
 
-    // The ABIs the game's project builds, from its Android settings; a
-    // project that selects none builds armeabi-v7a, as the engine does.
-    static List<string> ProjectAbis(ReadOnlyTargetRules Target)
+    // The ABIs the engine builds: those the project's Android settings
+    // select and those the build tool's command line names; where neither
+    // names one, armeabi-v7a, as the engine decides.
+    static List<string> BuiltAbis(ReadOnlyTargetRules Target)
     {
         ConfigHierarchy Ini = ConfigCache.ReadHierarchy(ConfigHierarchyType.Engine,
             Target.ProjectFile == null ? null : Target.ProjectFile.Directory,
@@ -110,7 +113,8 @@ public class VelmoraIAP : ModuleRules
         foreach (string[] Abi in AndroidAbis)
         {
             bool Builds;
-            if (Ini.GetBool(AndroidSettings, Abi[1], out Builds) && Builds)
+            if (Ini.GetBool(AndroidSettings, Abi[1], out Builds) && Builds ||
+                NamedOnCommandLine(Target, Abi[2]))
             {
                 Abis.Add(Abi[0]);
             }
@@ -122,9 +126,21 @@ public class VelmoraIAP : ModuleRules
         return Abis;
     }
 
+    static bool NamedOnCommandLine(ReadOnlyTargetRules Target, string EngineName)
+    {
+        foreach (string Name in Target.AndroidPlatform.Architectures)
+        {
+            if (string.Equals(Name, EngineName, System.StringComparison.OrdinalIgnoreCase))
+            {
+                return true;
+            }
+        }
+        return false;
+    }
+
     void AddAndroidLibrary(ReadOnlyTargetRules Target, string LibraryDir)
     {
-        foreach (string Abi in ProjectAbis(Target))
+        foreach (string Abi in BuiltAbis(Target))
         {
             string Library = Path.Combine(LibraryDir, Abi, "libVelmoraIAP.so");
             if (!File.Exists(Library))

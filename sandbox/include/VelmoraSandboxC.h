@@ -8,6 +8,7 @@
  *     char error[512];
  *     VelmoraSandboxOptions options = VELMORA_SANDBOX_DEFAULT_OPTIONS;
  *     options.script = "startPayment:cancel,startPayment:success";
+ *     options.stateFile = "store.state";
  *     VelmoraSandboxVm* store = VelmoraSandbox_start(&options, error, sizeof error);
  *     if (store == NULL) { ... error says why ... }
  *     ...
@@ -44,12 +45,22 @@ typedef struct VelmoraSandboxOptions {
     const char* scenario;    /* a whole-run scenario; null is "default" */
     const char* script;      /* steps "request:outcome", comma-separated; null is none */
     int checkJni;            /* non-zero: -Xcheck:jni */
+    /* A file through which the store remembers the owned purchases, the
+     * completed payments and the purchase-id counter across processes; null
+     * or empty: this process only. */
+    const char* stateFile;
+    int quietLog; /* non-zero: the library's log lines no longer go to stderr */
+    /* vmOptionCount further -D or -X options, e.g.
+     * "-Dvelmora.sandbox.answerDelayMs=5"; null when none. */
+    const char* const* vmOptions;
+    size_t vmOptionCount;
 } VelmoraSandboxOptions;
 
 /* The defaults: the installed SDK's jar and library, the default scenario,
- * no script, no -Xcheck:jni. */
+ * no script, no -Xcheck:jni, no state file, the log on stderr, no further VM
+ * options. */
 #define VELMORA_SANDBOX_DEFAULT_OPTIONS \
-    { VELMORA_SANDBOX_STORE_JAR, VELMORA_SANDBOX_LIBRARY_DIR, 0, 0, 0 }
+    { VELMORA_SANDBOX_STORE_JAR, VELMORA_SANDBOX_LIBRARY_DIR, 0, 0, 0, 0, 0, 0, 0 }
 
 /* Creates the VM on the calling thread, as the C++ SandboxVm::start does.
  * Null when anything fails, with the reason, NUL-terminated and cut to fit,

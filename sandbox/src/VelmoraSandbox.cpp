@@ -6,12 +6,17 @@
 
 #include "EmbeddedJavaVm.h"
 #include "WrapperContract.h"
+#include "jnicpp11/Jni.h"
 #include "jnicpp11/LocalRef.h"
 
 namespace velmora {
 namespace sandbox {
 
 namespace {
+
+// How long the VM's destruction waits for requests in their JNI calls; a
+// request into the sandbox store returns in well under a millisecond.
+const int shutdownBoundMs = 5000;
 
 // Class.forName takes binary names: the wrapper's class path with '.' for
 // '/'. The store's control class lives in the wrapper's package.
@@ -159,6 +164,8 @@ SandboxVm::SandboxVm(JavaVM* javaVm, jobject classLoader, jclass controlClass)
     : vm(javaVm), loader(classLoader), control(controlClass) {}
 
 SandboxVm::~SandboxVm() {
+    // Requests already in their JNI calls finish first; later ones do nothing.
+    jnicpp11::Jni::closeForShutdown(shutdownBoundMs);
     std::string error;
     if (JNIEnv* env = attachedEnv(vm, error)) {
         env->DeleteGlobalRef(control);

@@ -45,6 +45,13 @@ VelmoraSandboxVm* VelmoraSandbox_start(const VelmoraSandboxOptions* options, cha
             }
             cxx.script = text(options->script);
             cxx.checkJni = options->checkJni != 0;
+            cxx.stateFile = text(options->stateFile);
+            cxx.quietLog = options->quietLog != 0;
+            for (size_t i = 0; options->vmOptions != nullptr && i < options->vmOptionCount; ++i) {
+                if (options->vmOptions[i] != nullptr) {
+                    cxx.vmOptions.push_back(options->vmOptions[i]);
+                }
+            }
         }
         std::unique_ptr<VelmoraSandboxVm> handle(new VelmoraSandboxVm);
         std::string reason;

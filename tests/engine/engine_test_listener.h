@@ -14,7 +14,7 @@
 namespace velmora_test {
 
 const TCHAR* const kCategory = TEXT("VelmoraIAP_Native");
-const TCHAR* const kWarning = TEXT("Velmora IAP is not supported on this platform\n");
+const TCHAR* const kWarning = TEXT("Velmora IAP is not supported on this platform");
 
 class MockListener : public velmora::IAPListener {
   public:

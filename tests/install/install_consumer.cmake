@@ -28,9 +28,9 @@ step("install" ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix} --conf
 # Only the public interface is installed: every installed header is one a
 # game includes (below) or one that another installed header includes, and
 # every header they include is there. A header only the library's own
-# sources use (Utf16ToUtf8.h, IAPCallbackListener.h, ...) fails the first check.
+# sources use (Utf16ToUtf8.h, CAnswerSink.h, ...) fails the first check.
 set(include_root ${prefix}/include/velmora)
-set(entry_headers IAP.h IAPQueuedListener.h ListenerRegistration.h IAPReconciliation.h IAPCInterface.h IAPJniWrapper.h json98.h base64.h
+set(entry_headers IAP.h IAPQueuedListener.h ListenerRegistration.h IAPReconciliation.h IAPCInterface.h IAPCReconciliation.h IAPJniWrapper.h json98.h base64.h
     jnicpp11.h VelmoraIAPVersion.h VelmoraSandbox.h VelmoraSandboxC.h)
 file(GLOB_RECURSE installed_headers RELATIVE ${include_root} ${include_root}/*.h)
 if(NOT installed_headers)
@@ -200,4 +200,48 @@ if(NOT output MATCHES "owned: gems_100 (SBX-[0-9]+).*granted: gems_100 (SBX-[0-9
    OR NOT CMAKE_MATCH_1 STREQUAL CMAKE_MATCH_2 OR NOT CMAKE_MATCH_1 STREQUAL CMAKE_MATCH_3
    OR output MATCHES "granted: vip_monthly|WARNING in native method|Exception in thread")
     message(FATAL_ERROR "the restart said:\n${output}")
+endif()
+
+# The README's grant protocol, from its snippet, against the installed store.
+set(protocol_dir ${WORK_DIR}/grant-protocol)
+file(REMOVE_RECURSE ${protocol_dir})
+file(MAKE_DIRECTORY ${protocol_dir})
+step("run the grant protocol" ${emulator} ${consumer_build}/grant_protocol ${protocol_dir})
+if(NOT output MATCHES "grant protocol: gems 100"
+   OR output MATCHES "WARNING in native method|Exception in thread")
+    message(FATAL_ERROR "the grant protocol said:\n${output}")
+endif()
+
+# A game in C alone (a project with no C++ enabled) against the same
+# package: the first run buys and is killed, the second restarts on the
+# store's state file and reconciles through the C interface.
+set(c_consumer_build ${WORK_DIR}/c-consumer-build)
+file(REMOVE_RECURSE ${c_consumer_build})
+set(c_sanitizer_flags "")
+if(SANITIZE)
+    set(c_sanitizer_flags -DCMAKE_C_FLAGS=-fsanitize=${SANITIZE}
+        -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=${SANITIZE})
+endif()
+step("configure the C-only consumer" ${CMAKE_COMMAND} -S ${C_CONSUMER_SOURCE} -B ${c_consumer_build}
+    -G ${GENERATOR} -DCMAKE_MAKE_PROGRAM=${MAKE_PROGRAM} ${toolchain}
+    -DCMAKE_C_COMPILER=${C_COMPILER}
+    ${c_sanitizer_flags}
+    -DCMAKE_PREFIX_PATH=${prefix}
+    -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF)
+step("build the C-only consumer" ${CMAKE_COMMAND} --build ${c_consumer_build})
+set(c_restart_dir ${WORK_DIR}/c-restart)
+file(REMOVE_RECURSE ${c_restart_dir})
+file(MAKE_DIRECTORY ${c_restart_dir})
+execute_process(
+    COMMAND ${CMAKE_COMMAND} -E env --unset=LD_LIBRARY_PATH
+        ${emulator} ${c_consumer_build}/sandbox_restart_c first ${c_restart_dir}
+    RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 120)
+if(result EQUAL 0 OR NOT out MATCHES "payment answer 2: code 0.*killed here, before the save")
+    message(FATAL_ERROR "the C game's first run was to be killed (${result}):\n${out}\n${err}")
+endif()
+message(STATUS "run the C game, killed: ok")
+step("run the C game, restarted" ${emulator} ${c_consumer_build}/sandbox_restart_c second ${c_restart_dir})
+if(NOT output MATCHES "C restart: every payment granted once"
+   OR output MATCHES "FAILED|WARNING in native method|Exception in thread")
+    message(FATAL_ERROR "the C game's restart said:\n${output}")
 endif()

@@ -4,7 +4,8 @@
 // (strtof with the locale's decimal point swapped in). Inputs: a table of
 // boundaries, then generated texts: random decimals, the exact midpoints
 // between adjacent floats with their neighbours on either side (up to 200
-// digits), shortest and longer round-trip forms, and integers as dates.
+// digits), midpoints with every count of significant digits from 9 to 20,
+// shortest and longer round-trip forms, and integers as dates.
 //
 // VELMORA_DECIMAL_CASES sets the generated inputs per family (default
 // 500000: some 1.5 million inputs, seconds on the host and under 30 s under
@@ -292,6 +293,34 @@ TEST(Json98Decimal, MidpointsAndTheirNeighboursReadAsStrtofDoes) {
         d.check(printed("-%.17e", high));
     }
     EXPECT_EQ(d.failures, 0u);
+}
+
+// Midpoints printed with every count of significant digits from 9 to 20,
+// the 12 to 15 digit ones first: texts that sit a hair off a midpoint, where
+// rounding to a double and then to a float goes to the wrong side. Both
+// printf forms, so that prices as a store writes them ("0.6358...") come too.
+TEST(Json98Decimal, MidpointsWithNineToTwentyDigitsReadAsStrtofDoes) {
+    static const int digitCounts[] = {12, 13, 14, 15, 9, 10, 11, 16, 17, 18, 19, 20};
+    std::mt19937_64 random(seed() + 3);
+    Differential d;
+    const std::size_t cases = casesPerFamily() / 8;
+    for (std::size_t n = 0; n < cases; ++n) {
+        // Half of them in the range of prices, the rest over every binade.
+        const std::uint32_t b =
+            n % 2 == 0 ? static_cast<std::uint32_t>(random() % 0x7f7fffffu)
+                       : bitsOf(1e-3f) +
+                             static_cast<std::uint32_t>(random() % (bitsOf(1e6f) - bitsOf(1e-3f)));
+        const double midpoint = (static_cast<double>(floatOf(b)) + floatOf(b + 1)) / 2;
+        for (const int count : digitCounts) {
+            char buffer[64];
+            std::snprintf(buffer, sizeof buffer, "%.*e", count - 1, midpoint);
+            d.check(buffer);
+            std::snprintf(buffer, sizeof buffer, "%.*g", count, midpoint);
+            d.check(buffer);
+        }
+    }
+    EXPECT_EQ(d.failures, 0u) << "of " << d.checked;
+    EXPECT_EQ(d.checked, cases * 24);
 }
 
 // Dates: integers of every length up to 20 digits and the forms a writer

@@ -7,7 +7,8 @@
 
 cmake_minimum_required(VERSION 3.16)
 
-# The C names: the JNI entry points the VM binds by name and the C interface.
+# The C names: the JNI entry points the VM binds by name, the C interface
+# and the reconciliation's C form.
 set(designed_c_names
     JNI_OnLoad
     Java_com_velmora_android_sdk_iap_lib_VelmoraIAPWrapper_nativeOnGetProducts
@@ -18,6 +19,7 @@ set(designed_c_names
     VelmoraIAP_setCallbacks
     VelmoraIAP_removeCallbacks
     VelmoraIAP_getCallbacks
+    VelmoraIAP_removeCallbacksOf
     VelmoraIAP_setOperationMode
     VelmoraIAP_getProductDetails
     VelmoraIAP_getOwnedList
@@ -28,7 +30,13 @@ set(designed_c_names
     VelmoraIAP_dispatchQueue
     VelmoraIAP_dispatchLastQueue
     VelmoraIAP_getQueuePending
-    VelmoraIAP_destroyQueue)
+    VelmoraIAP_destroyQueue
+    VelmoraIAP_createRunAnswers
+    VelmoraIAP_addPaymentAnswer
+    VelmoraIAP_addConsumptionAnswer
+    VelmoraIAP_destroyRunAnswers
+    VelmoraIAP_reconcile
+    VelmoraIAP_freePlan)
 
 # The C++ interface, by owner (a class with its members, typeinfo and vtable,
 # or a free function with its overloads), as the mark applies to it.

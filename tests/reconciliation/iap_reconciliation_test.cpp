@@ -151,8 +151,13 @@ TEST(RunAnswersTest, KeepsOnlyUsablePaymentsAndSuccessfulConsumptions) {
     run.payment(0, PurchaseVo(json98::Json(fields(P{"", "gems_100", true}))));
     run.payment(0, PurchaseVo(json98::Json(fields(P{"SBX-5", "", true}))));
     run.payment(0, PurchaseVo(json98::Json()));
-    EXPECT_TRUE(run.payments.empty());
-    EXPECT_TRUE(velmora::reconcile(PurchaseIdSet(), run).grant.empty());
+    // The paid one without an id is kept, to be reported; nothing is granted.
+    ASSERT_EQ(run.payments.size(), 1u);
+    const velmora::ReconciliationPlan plan = velmora::reconcile(PurchaseIdSet(), run);
+    EXPECT_TRUE(plan.grant.empty());
+    ASSERT_EQ(plan.unrecordable.size(), 1u);
+    EXPECT_EQ(plan.unrecordable[0].itemId, "gems_100");
+    run.payments.clear();
 
     const auto consume = [](const char* id, const char* status) {
         return velmora::ConsumeVo(json98::Json(std::map<std::string, json98::Json>{
@@ -161,6 +166,58 @@ TEST(RunAnswersTest, KeepsOnlyUsablePaymentsAndSuccessfulConsumptions) {
     run.consumption(0, {consume("SBX-1", "0"), consume("SBX-2", "1"), consume("", "0")});
     run.consumption(-1, {consume("SBX-3", "0")});
     EXPECT_EQ(run.consumed.all(), (std::vector<std::string>{"SBX-1"}));
+}
+
+// Paid purchases whose ids the save cannot hold: each reported once, in the
+// plan's own field, whether the owned list or a payment answer (or both)
+// brought it; never granted or consumed, and the others planned as usual.
+TEST(ReconcileTest, ReportsEveryPaidPurchaseItsSaveCannotRecord) {
+    const P unrecordable[] = {{"", "gems_100", true},
+                              {"SBX-\n7", "gems_100", true},
+                              {"SBX-\r8", "no_ads", false},
+                              {"\r\n", "potion_fire", true},
+                              {"SBX-9\n", "vip_monthly", false}};
+    std::vector<OwnedProductVo> owned{OwnedProductVo(json98::Json(fields(gems1)))};
+    RunAnswers run;
+    run.payment(0, PurchaseVo(json98::Json(fields(gems2))));
+    std::set<std::string> want;
+    int n = 0;
+    for (const P& p : unrecordable) {
+        want.insert(p.id);
+        // Through the list, a payment, or both.
+        if (n % 3 != 1) {
+            owned.push_back(OwnedProductVo(json98::Json(fields(p))));
+        }
+        if (n % 3 != 0) {
+            run.payment(0, PurchaseVo(json98::Json(fields(p))));
+        }
+        ++n;
+    }
+    for (const bool withList : {true, false}) {
+        SCOPED_TRACE(withList ? "with the owned list" : "with the run's answers only");
+        const velmora::ReconciliationPlan plan =
+            withList ? velmora::reconcile(owned, PurchaseIdSet(), run)
+                     : velmora::reconcile(PurchaseIdSet(), run);
+        std::multiset<std::string> reported;
+        for (const velmora::Grant& g : plan.unrecordable) {
+            reported.insert(g.purchaseId);
+        }
+        std::set<std::string> expected;
+        for (std::size_t i = 0; i < sizeof unrecordable / sizeof unrecordable[0]; ++i) {
+            if (withList || i % 3 != 0) {
+                expected.insert(unrecordable[i].id);
+            }
+        }
+        EXPECT_EQ(reported, std::multiset<std::string>(expected.begin(), expected.end()));
+        std::vector<std::string> granted;
+        for (const velmora::Grant& g : plan.grant) {
+            granted.push_back(g.purchaseId);
+        }
+        EXPECT_EQ(granted, withList ? (std::vector<std::string>{"SBX-1", "SBX-2"})
+                                    : (std::vector<std::string>{"SBX-2"}));
+        EXPECT_EQ(plan.consume, withList ? (std::vector<std::string>{"SBX-1", "SBX-2"})
+                                         : (std::vector<std::string>{"SBX-2"}));
+    }
 }
 
 TEST(PurchaseIdSetTest, ReadsBackWhatItWrites) {

@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <random>
 #include <string>
 #include <thread>
@@ -60,9 +61,8 @@ TEST(SandboxStateFileTest, SigkillLeavesTheOldOrTheNewStateNeverATornFile) {
         killedWithAFile += access(file.c_str(), F_OK) == 0;
     }
     EXPECT_GT(killedWithAFile, 30) << "most kills should come after the first write";
-    std::remove(file.c_str());
-    std::remove((file + ".tmp").c_str());
-    rmdir(folder);
+    // The temporary files of killed writers have names of their own.
+    std::filesystem::remove_all(folder);
 }
 
 }  // namespace

@@ -4,7 +4,9 @@
 // (the driver kills it). At the end the store's record of completed payments
 // must match the game's save: every consumable paid for granted exactly once
 // and consumed, every non-consumable granted exactly once, nothing granted
-// that was not paid for. After every kill both files must be whole.
+// that was not paid for. After every kill both files must be whole. In some
+// runs the store's folder stops taking writes while the game plays (it is
+// swapped for a plain file), so that kills also meet writes that fail.
 //
 //   crash_soak --game PATH [--runs N] [--lanes N] [--seed N]
 //              [--planted-fault NAME] [--work-dir DIR]
@@ -31,6 +33,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 extern char** environ;
@@ -78,6 +81,8 @@ struct Counts {
     int grantEvents = 0;
     int duplicatesAbsorbed = 0;
     int recoveries = 0;
+    int brokenFolders = 0;
+    int storeErrors = 0;
     std::vector<std::string> failures;
 };
 
@@ -156,8 +161,59 @@ struct Outcome {
     std::string log;
 };
 
+// A folder that takes no writes while the game runs: the folder moves aside
+// and a plain file takes its name, so that every write in it fails (also
+// for root, whom a read-only folder does not stop). Files already open stay
+// open.
+class FolderBreak {
+  public:
+    FolderBreak(std::string folderPath, int afterStartMs)
+        : folder(std::move(folderPath)), afterMs(afterStartMs) {}
+
+    // Called while the game runs: breaks the folder afterMs after the store
+    // has started (the game says so in its log).
+    void poll(const std::string& logPath) {
+        if (afterMs < 0 || broken) {
+            return;
+        }
+        if (!started) {
+            bool exists = false;
+            if (readFile(logPath, exists).find("store wrapper initialised") == std::string::npos) {
+                return;
+            }
+            started = true;
+            since = std::chrono::steady_clock::now();
+        }
+        if (std::chrono::steady_clock::now() - since >= std::chrono::milliseconds(afterMs)) {
+            broken = std::rename(folder.c_str(), (folder + ".away").c_str()) == 0;
+            happened = broken;
+            if (broken) {
+                std::ofstream(folder) << "not a folder\n";
+            }
+        }
+    }
+    // Once the game has ended.
+    void mend() {
+        if (broken) {
+            std::remove(folder.c_str());
+            std::rename((folder + ".away").c_str(), folder.c_str());
+            broken = false;
+        }
+    }
+    bool pending() const { return afterMs >= 0 && !broken; }
+    bool wasBroken() const { return happened; }
+
+  private:
+    const std::string folder;
+    const int afterMs;
+    bool started = false;
+    bool broken = false;
+    bool happened = false;
+    std::chrono::steady_clock::time_point since;
+};
+
 Outcome runGame(const Config& config, const std::vector<std::string>& args, int killAfterMs,
-                const std::string& logPath) {
+                const std::string& logPath, FolderBreak* folderBreak = nullptr) {
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(config.game.c_str()));
     for (const std::string& arg : args) {
@@ -180,11 +236,17 @@ Outcome runGame(const Config& config, const std::vector<std::string>& args, int 
     const auto start = std::chrono::steady_clock::now();
     bool sent = false;
     for (;;) {
-        const pid_t done = waitpid(pid, &status, killAfterMs >= 0 && !sent ? WNOHANG : 0);
+        const bool watching =
+            (killAfterMs >= 0 && !sent) || (folderBreak != nullptr && folderBreak->pending());
+        const pid_t done = waitpid(pid, &status, watching ? WNOHANG : 0);
         if (done == pid) {
             break;
         }
-        if (std::chrono::steady_clock::now() - start >= std::chrono::milliseconds(killAfterMs)) {
+        if (folderBreak != nullptr) {
+            folderBreak->poll(logPath);
+        }
+        if (killAfterMs >= 0 && !sent &&
+            std::chrono::steady_clock::now() - start >= std::chrono::milliseconds(killAfterMs)) {
             kill(pid, SIGKILL);
             sent = true;
         } else {
@@ -199,12 +261,17 @@ Outcome runGame(const Config& config, const std::vector<std::string>& args, int 
     } else if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
         outcome.ok = true;
     }
+    if (folderBreak != nullptr) {
+        folderBreak->mend();
+    }
     return outcome;
 }
 
 struct Lane {
     std::string dir;
-    std::string state() const { return dir + "/store.state"; }
+    // The store's files in a folder of their own, which a run may break.
+    std::string storeDir() const { return dir + "/store"; }
+    std::string state() const { return storeDir() + "/store.state"; }
     std::string save() const { return dir + "/game.save"; }
 };
 
@@ -245,7 +312,10 @@ void playLane(const Config& config, const Lane& lane, int runs, unsigned seed, C
         } else if (killRoll < 9) {
             killAfterMs = static_cast<int>(random() % 700);
         }
-        const Outcome outcome = runGame(config, args, killAfterMs, logPath);
+        // One run in six: the store's writes fail from a random moment on.
+        FolderBreak folderBreak(lane.storeDir(),
+                                random() % 6 == 0 ? static_cast<int>(random() % 400) : -1);
+        const Outcome outcome = runGame(config, args, killAfterMs, logPath, &folderBreak);
         std::string why;
         const bool filesWhole = whole(lane.state(), "velmora-sandbox-state 1", why) &&
                                 whole(lane.save(), "velmora-demo-save 1", why);
@@ -255,6 +325,8 @@ void playLane(const Config& config, const Lane& lane, int runs, unsigned seed, C
         counts.grantEvents += countOf(outcome.log, "] granted ");
         counts.recoveries += countOf(outcome.log, "] recovered ");
         counts.duplicatesAbsorbed += countOf(outcome.log, "] duplicate answer for ");
+        counts.brokenFolders += folderBreak.wasBroken();
+        counts.storeErrors += countOf(outcome.log, "(code -1020");
         if (!outcome.ok) {
             counts.failures.push_back("run " + std::to_string(run) + " in " + lane.dir +
                                       " failed:\n" + outcome.log);
@@ -383,6 +455,7 @@ int main(int argc, char** argv) {
     for (int i = 0; i < config.lanes; ++i) {
         Lane lane{config.workDir + "/lane-" + std::to_string(i)};
         mkdir(lane.dir.c_str(), 0755);
+        mkdir(lane.storeDir().c_str(), 0755);
         std::remove(lane.state().c_str());
         std::remove(lane.save().c_str());
         lanes.push_back(lane);
@@ -437,6 +510,8 @@ int main(int argc, char** argv) {
     std::printf("grant events: %d from payment answers, %d recoveries from the owned list\n",
                 counts.grantEvents, counts.recoveries);
     std::printf("duplicate answers absorbed: %d\n", counts.duplicatesAbsorbed);
+    std::printf("runs whose store folder stopped taking writes: %d, store errors answered: %d\n",
+                counts.brokenFolders, counts.storeErrors);
 
     std::map<std::string, int> grantsByItem;
     std::string problems;

@@ -12,21 +12,26 @@ namespace {
 
 // The whole format, without arguments; UE_LOG checks the category's verbosity.
 void warnUnsupported() {
-    UE_LOG(VelmoraIAP_Native, Warning, TEXT("Velmora IAP is not supported on this platform\n"));
+    UE_LOG(VelmoraIAP_Native, Warning, TEXT("Velmora IAP is not supported on this platform"));
 }
 
 }  // namespace
 
 void IAPJniWrapper::setListener(IAPListener* newListener) {
-    listener = newListener;
+    listener.store(newListener);
 }
 
 void IAPJniWrapper::removeListener() {
-    listener = nullptr;
+    listener.store(nullptr);
+}
+
+bool IAPJniWrapper::removeListenerIf(const IAPListener* registered) {
+    IAPListener* expected = const_cast<IAPListener*>(registered);
+    return registered != nullptr && listener.compare_exchange_strong(expected, nullptr);
 }
 
 IAPListener* IAPJniWrapper::getListener() {
-    return listener;
+    return listener.load();
 }
 
 void IAPJniWrapper::onGetProducts(int, const std::string&, const std::string&) {

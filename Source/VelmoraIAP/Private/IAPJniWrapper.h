@@ -15,8 +15,10 @@
 //
 // One instance per process (IAPJniWrapperInstance.cpp, for both forms), in
 // the engine allocator, created on the first getInstance() call (also under a
-// race) and never destroyed. No lock.
+// race) and never destroyed. No lock: the editor's slot is an atomic
+// pointer, the Android one the library's.
 
+#include <atomic>
 #include <string>
 
 #include "CoreMinimal.h"
@@ -32,6 +34,9 @@ class IAPJniWrapper {
     // is never called.
     void setListener(IAPListener* listener);
     void removeListener();
+    // removeListener, only while `listener` is the one set: compared and
+    // removed in one step. Returns whether it removed.
+    bool removeListenerIf(const IAPListener* listener);
     IAPListener* getListener();
 
 #if !PLATFORM_ANDROID
@@ -59,7 +64,7 @@ class IAPJniWrapper {
     IAPJniWrapper(const IAPJniWrapper&) = delete;
     IAPJniWrapper& operator=(const IAPJniWrapper&) = delete;
 
-    IAPListener* listener;  // the editor form's slot; unused on Android
+    std::atomic<IAPListener*> listener;  // the editor form's slot; unused on Android
 };
 
 }  // namespace velmora

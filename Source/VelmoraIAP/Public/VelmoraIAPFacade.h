@@ -25,6 +25,10 @@ class VELMORAIAP_API IAP {
 
     static void setListener(IAPListener* listener);
     static void removeListener();
+    // removeListener, only while `listener` is the registered one: compared
+    // and removed in one step, so a listener another thread registers
+    // meanwhile stays. Returns whether it removed.
+    static bool removeListenerIf(const IAPListener* listener);
     static IAPListener* getListener();
 
     static void setOperationMode(int mode);

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "CoreMinimal.h"
-#include "AnswerQueue.h"
+#include "QueuedListener.h"
 #include "VelmoraIAPFacade.h"
 #include "VelmoraIAPListener.h"
 
@@ -9,7 +9,7 @@ namespace velmora {
 
 // Brings the store's answers to the game thread, as UE4 game code expects
 // them: the engine form of the Android library's adapter of the same name,
-// made of the same template (QueuedListener in AnswerQueue.h) with the
+// made of the same template (QueuedListener in QueuedListener.h) with the
 // engine's listener, records and facade. Register it in place of the game's
 // listener; it keeps a copy of each answer (the integer, the text and the
 // engine records) and hands them to the game's listener, in arrival order,

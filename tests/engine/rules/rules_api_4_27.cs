@@ -74,15 +74,26 @@ namespace UnrealBuildTool
         public new void Add(ReceiptProperty Property) { base.Add(Property); }
     }
 
+    // The Android part of the target: the architectures given on the build
+    // tool's command line (-Architectures=arm64+x64), as the engine's names.
+    public class ReadOnlyAndroidTargetRules
+    {
+        readonly List<string> Inner;
+        internal ReadOnlyAndroidTargetRules(List<string> InArchitectures) { Inner = InArchitectures; }
+        public IReadOnlyList<string> Architectures { get { return Inner.AsReadOnly(); } }
+    }
+
     public class ReadOnlyTargetRules
     {
-        internal ReadOnlyTargetRules(string InName, TargetType InType, UnrealTargetPlatform InPlatform, FileReference InProjectFile)
+        internal ReadOnlyTargetRules(string InName, TargetType InType, UnrealTargetPlatform InPlatform, FileReference InProjectFile, List<string> InArchitectures)
         {
             Name = InName;
             Type = InType;
             Platform = InPlatform;
             ProjectFile = InProjectFile;
+            AndroidPlatform = new ReadOnlyAndroidTargetRules(InArchitectures);
         }
+        public ReadOnlyAndroidTargetRules AndroidPlatform { get; private set; }
         public string Name { get; private set; }
         public TargetType Type { get; private set; }
         public UnrealTargetPlatform Platform { get; private set; }

@@ -7,6 +7,7 @@
 //
 //   mono UnrealBuildTool.exe <rules assembly> <Build.cs> <plug-in folder>
 //                            Win64|Android Editor|Game [<.uproject>]
+//                            [-Architectures=arm64+x64]
 //
 // Exit status: 0 the rules ran, 3 they stopped the build (BuildException),
 // 2 anything else.
@@ -75,7 +76,7 @@ namespace UnrealBuildTool
         {
             if (Args.Length < 5)
             {
-                Console.Error.WriteLine("usage: UnrealBuildTool.exe <rules assembly> <Build.cs> <plug-in folder> Win64|Android Editor|Game [<.uproject>]");
+                Console.Error.WriteLine("usage: UnrealBuildTool.exe <rules assembly> <Build.cs> <plug-in folder> Win64|Android Editor|Game [<.uproject>] [-Architectures=a+b]");
                 return 2;
             }
             PluginDir = Path.GetFullPath(Args[2]).TrimEnd('/');
@@ -85,8 +86,20 @@ namespace UnrealBuildTool
             UnrealTargetPlatform Platform = (UnrealTargetPlatform)Enum.Parse(typeof(UnrealTargetPlatform), Args[3]);
 #endif
             TargetType Type = (TargetType)Enum.Parse(typeof(TargetType), Args[4]);
-            FileReference Project = Args.Length > 5 ? new FileReference(Args[5]) : null;
-            ReadOnlyTargetRules Target = new ReadOnlyTargetRules("VelmoraGame" + Type, Type, Platform, Project);
+            FileReference Project = null;
+            List<string> CommandLineArchitectures = new List<string>();
+            foreach (string Arg in Args.Skip(5))
+            {
+                if (Arg.StartsWith("-Architectures=", StringComparison.OrdinalIgnoreCase))
+                {
+                    CommandLineArchitectures.AddRange(Arg.Substring("-Architectures=".Length).Split(new[] { '+' }, StringSplitOptions.RemoveEmptyEntries));
+                }
+                else
+                {
+                    Project = new FileReference(Arg);
+                }
+            }
+            ReadOnlyTargetRules Target = new ReadOnlyTargetRules("VelmoraGame" + Type, Type, Platform, Project, CommandLineArchitectures);
 
             Assembly Rules = Assembly.LoadFrom(Args[0]);
             Type RulesType = Rules.GetTypes().Single(T => T.IsSubclassOf(typeof(ModuleRules)));
@@ -138,15 +151,17 @@ namespace UnrealBuildTool
             }
             if (Platform == UnrealTargetPlatform.Android)
             {
-                PrintLinkLines(Module, LibraryPaths, Project);
+                PrintLinkLines(Module, LibraryPaths, Project, CommandLineArchitectures);
             }
             return 0;
         }
 
-        // Each architecture links the libraries whose path names no other
-        // architecture's folder; a bare name is looked up as lib<name>.so in
-        // the library folders.
-        static void PrintLinkLines(ModuleRules Module, List<string> LibraryPaths, FileReference Project)
+        // The toolchain builds each architecture that the project's settings
+        // select or the command line names (by the engine's own names), and
+        // armeabi-v7a when neither names any. Each links the libraries whose
+        // path names no other architecture's folder; a bare name is looked up
+        // as lib<name>.so in the library folders.
+        static void PrintLinkLines(ModuleRules Module, List<string> LibraryPaths, FileReference Project, List<string> CommandLineArchitectures)
         {
             foreach (string Library in Module.PublicAdditionalLibraries)
             {
@@ -159,11 +174,13 @@ namespace UnrealBuildTool
             }
             ConfigHierarchy Ini = ConfigCache.ReadHierarchy(ConfigHierarchyType.Engine, Project == null ? null : Project.Directory, UnrealTargetPlatform.Android);
             string[] Settings = { "bBuildForArm64", "bBuildForArmV7", "bBuildForX86", "bBuildForX8664" };
+            string[] EngineNames = { "arm64", "armv7", "x86", "x64" };
             List<string> Built = new List<string>();
             for (int i = 0; i < Settings.Length; ++i)
             {
                 bool Builds;
-                if (Ini.GetBool("/Script/AndroidRuntimeSettings.AndroidRuntimeSettings", Settings[i], out Builds) && Builds)
+                if (Ini.GetBool("/Script/AndroidRuntimeSettings.AndroidRuntimeSettings", Settings[i], out Builds) && Builds
+                    || CommandLineArchitectures.Contains(EngineNames[i], StringComparer.OrdinalIgnoreCase))
                 {
                     Built.Add(AndroidArchitectures[i]);
                 }

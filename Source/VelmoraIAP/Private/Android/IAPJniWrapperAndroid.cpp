@@ -127,6 +127,10 @@ void IAPJniWrapper::removeListener() {
     VelmoraIAP_removeCallbacks();
 }
 
+bool IAPJniWrapper::removeListenerIf(const IAPListener* registered) {
+    return registered != nullptr && VelmoraIAP_removeCallbacksOf(registered) != 0;
+}
+
 IAPListener* IAPJniWrapper::getListener() {
     VelmoraIAPCallbacks callbacks;
     return VelmoraIAP_getCallbacks(&callbacks) != 0 ? static_cast<IAPListener*>(callbacks.context)

@@ -4,9 +4,10 @@
 
 #include "IAPCInterface.h"
 
+#include <memory>
 #include <string>
 
-#include "IAPCallbackListener.h"
+#include "CAnswerSink.h"
 #include "IAPJniWrapper.h"
 
 namespace {
@@ -44,11 +45,9 @@ int VelmoraIAP_setCallbacks(const VelmoraIAPCallbacks* callbacks) {
         return 0;
     }
     try {
-        velmora::IAPCallbackListener* const listener = velmora::IAPCallbackListener::instance();
-        // The table first: from the moment the slot holds the listener, its
-        // answers go to this table.
-        listener->setCallbacks(callbacks);
-        bridge()->setAnswerSink(listener, listener);
+        // The table and the C listener go into the slot as one value.
+        bridge()->setAnswerSink(velmora::cListener(),
+                                std::make_shared<const velmora::CAnswerSink>(*callbacks));
         return 1;
     } catch (...) {
         return 0;
@@ -56,22 +55,34 @@ int VelmoraIAP_setCallbacks(const VelmoraIAPCallbacks* callbacks) {
 }
 
 void VelmoraIAP_removeCallbacks(void) {
-    guarded([] {
-        bridge()->removeListener();
-        // Answers already past the slot keep the table they hold; nothing
-        // keeps the caller's context once they are done.
-        velmora::IAPCallbackListener::instance()->setCallbacks(nullptr);
+    // Answers already past the slot keep the table they hold; nothing keeps
+    // the caller's context once they are done.
+    guarded([] { bridge()->removeListener(); });
+}
+
+int VelmoraIAP_removeCallbacksOf(const void* context) {
+    int removed = 0;
+    guarded([&removed, context] {
+        velmora::IAPListener* listener = nullptr;
+        // Held while compared, so that its address cannot be another table's.
+        const std::shared_ptr<const velmora::AnswerSink> sink = bridge()->getAnswerSink(listener);
+        if (listener != velmora::cListener() ||
+            static_cast<const velmora::CAnswerSink&>(*sink).table.context != context) {
+            return;
+        }
+        removed = bridge()->removeListenerIf(listener, sink.get()) ? 1 : 0;
     });
+    return removed;
 }
 
 int VelmoraIAP_getCallbacks(VelmoraIAPCallbacks* callbacks) {
     int held = 0;
     guarded([&held, callbacks] {
-        velmora::IAPCallbackListener* const listener = velmora::IAPCallbackListener::instance();
-        VelmoraIAPCallbacks current;
-        if (bridge()->getListener() == listener && listener->getCallbacks(current)) {
+        velmora::IAPListener* listener = nullptr;
+        const std::shared_ptr<const velmora::AnswerSink> sink = bridge()->getAnswerSink(listener);
+        if (listener == velmora::cListener() && sink) {
             if (callbacks != nullptr) {
-                *callbacks = current;
+                *callbacks = static_cast<const velmora::CAnswerSink&>(*sink).table;
             }
             held = 1;
         }

@@ -2,6 +2,8 @@
 
 #include <pthread.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <string>
 
@@ -33,7 +35,38 @@ void detachOnExit(void*) {
     }
 }
 
+// Requests in progress, and whether the VM is being destroyed.
+std::mutex callsMutex;
+std::condition_variable callsEnded;
+int callsInProgress = 0;  // guarded by callsMutex
+bool closing = false;     // guarded by callsMutex
+
 }  // namespace
+
+Jni::Call::Call() {
+    const std::lock_guard<std::mutex> lock(callsMutex);
+    admitted = !closing;
+    if (admitted) {
+        ++callsInProgress;
+    }
+}
+
+Jni::Call::~Call() {
+    if (!admitted) {
+        return;
+    }
+    const std::lock_guard<std::mutex> lock(callsMutex);
+    if (--callsInProgress == 0 && closing) {
+        callsEnded.notify_all();
+    }
+}
+
+bool Jni::closeForShutdown(int boundMs) {
+    std::unique_lock<std::mutex> lock(callsMutex);
+    closing = true;
+    return callsEnded.wait_for(lock, std::chrono::milliseconds(boundMs),
+                               [] { return callsInProgress == 0; });
+}
 
 std::atomic<JavaVM*>& Jni::get() {
     return vmSlot;
@@ -52,6 +85,8 @@ void Jni::setJvm(JavaVM* vm) {
     });
     // Publishes the key with the VM: a thread that sees the VM sees the key.
     vmSlot.store(vm, std::memory_order_release);
+    const std::lock_guard<std::mutex> lock(callsMutex);
+    closing = false;
 }
 
 JNIEnv* Jni::getAttachedEnv() {

@@ -7,11 +7,11 @@
 //
 // A float is the nearest to the text's exact value, ties to the even
 // mantissa, subnormals included, an infinity beyond the largest float: what
-// strtof gives in the "C" locale. Short texts take one rounded double
-// operation on exact operands, which then rounds to the same float (a double
-// carries more than twice a float's 24 bits plus two). Any other text is
-// settled by comparing its exact value with the midpoints between floats, in
-// integers.
+// strtof gives in the "C" locale. Short texts (digits below 2^24, a power of
+// ten up to 10^10) take one correctly rounded float operation on exact
+// operands; integers exact in a double round once, to the float. Any other
+// text is settled by comparing its exact value with the midpoints between
+// floats, in integers: no text is rounded twice.
 
 #include <cfloat>
 #include <cstddef>
@@ -316,21 +316,37 @@ inline float decimal_to_float(const char* text, std::size_t length) {
         magnitude = float_of_bits(infinity_bits);
     } else {
 #if defined(FLT_EVAL_METHOD) && FLT_EVAL_METHOD == 0
-        // At most 15 digits and a power of ten up to 10^22: both exact in a
-        // double, and one correctly rounded operation then rounds to the
-        // nearest float. Where doubles are kept wider (x87), every text goes
-        // the exact way instead.
-        if (d.count <= 15 && d.exponent >= -22 && d.exponent <= 22) {
+        // Fast only where one rounding gives the float: digits below 2^24 and
+        // a power of ten up to 10^10 are exact floats, and one correctly
+        // rounded float operation on them is the nearest float. (A double
+        // operation rounded to float again would round twice, one float step
+        // off for texts near a midpoint.) Where floats are kept wider (x87),
+        // every text goes the exact way instead.
+        if (d.count <= 8 && d.exponent >= -10 && d.exponent <= 10) {
+            std::uint32_t digits = 0;
+            for (std::size_t i = 0; i < d.count; ++i) {
+                digits = digits * 10 + static_cast<std::uint32_t>(d.digit[i] - '0');
+            }
+            if (digits < (1u << 24)) {
+                const float value = static_cast<float>(digits);
+                const float power = static_cast<float>(
+                    power_of_ten(static_cast<int>(d.exponent >= 0 ? d.exponent : -d.exponent)));
+                const float rounded = d.exponent >= 0 ? value * power : value / power;
+                return negative ? -rounded : rounded;
+            }
+        }
+        // An integer exact in a double: its one rounding is to the float.
+        if (d.count <= 15 && d.exponent > 0 && d.exponent <= 22) {
             std::uint64_t digits = 0;
             for (std::size_t i = 0; i < d.count; ++i) {
                 digits = digits * 10 + static_cast<std::uint64_t>(d.digit[i] - '0');
             }
-            const double value = static_cast<double>(digits);
-            const double scaled = d.exponent >= 0
-                                      ? value * power_of_ten(static_cast<int>(d.exponent))
-                                      : value / power_of_ten(static_cast<int>(-d.exponent));
-            const float rounded = static_cast<float>(scaled);
-            return negative ? -rounded : rounded;
+            const double scaled =
+                static_cast<double>(digits) * power_of_ten(static_cast<int>(d.exponent));
+            if (scaled < 9007199254740992.0) {
+                const float rounded = static_cast<float>(scaled);
+                return negative ? -rounded : rounded;
+            }
         }
 #endif
         const double guess = approximate(d);

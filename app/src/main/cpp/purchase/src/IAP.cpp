@@ -12,6 +12,10 @@ void IAP::removeListener() {
     IAPJniWrapper::getInstance()->removeListener();
 }
 
+bool IAP::removeListenerIf(const IAPListener* listener) {
+    return IAPJniWrapper::getInstance()->removeListenerIf(listener);
+}
+
 IAPListener* IAP::getListener() {
     return IAPJniWrapper::getInstance()->getListener();
 }

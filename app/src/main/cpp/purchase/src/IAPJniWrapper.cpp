@@ -57,8 +57,11 @@ class ParsingAdapter final : public AnswerSink {
     }
 };
 
-// Stateless, so one constant serves every listener, on every thread.
+// Stateless, so one constant serves every listener, on every thread; held
+// by the slot without a count, as nothing ever frees it.
 const ParsingAdapter parsingAdapter;
+const std::shared_ptr<const AnswerSink> parsingSink(std::shared_ptr<const AnswerSink>(),
+                                                    &parsingAdapter);
 
 // The arguments take the request's own parameter types, not deduced ones.
 template <typename T>
@@ -75,6 +78,12 @@ struct Exactly {
 template <typename... Params>
 void callWrapper(const wrapper::Request<Params...>& request,
                  const typename Exactly<Params>::type&... args) {
+    // Counted until it returns, so that the VM's destruction waits for it;
+    // while the VM is being destroyed, nothing is done.
+    const jnicpp11::Jni::Call call;
+    if (!call) {
+        return;
+    }
     const jnicpp11::PendingExceptionGuard gamesException;
     // The game's native method may have used its frame's capacity already.
     const jnicpp11::LocalFrame frame(jnicpp11::Jni::getEnv(), requestLocalCapacity);
@@ -103,15 +112,24 @@ IAPJniWrapper* IAPJniWrapper::getInstance() {
 }
 
 void IAPJniWrapper::setListener(IAPListener* newListener) {
-    listenerSlot.set(newListener, &parsingAdapter);
+    listenerSlot.set(newListener, parsingSink);
 }
 
-void IAPJniWrapper::setAnswerSink(IAPListener* newListener, const AnswerSink* sink) {
-    listenerSlot.set(newListener, sink);
+void IAPJniWrapper::setAnswerSink(IAPListener* newListener,
+                                  std::shared_ptr<const AnswerSink> sink) {
+    listenerSlot.set(newListener, std::move(sink));
+}
+
+std::shared_ptr<const AnswerSink> IAPJniWrapper::getAnswerSink(IAPListener*& listener) {
+    return listenerSlot.get(listener);
 }
 
 void IAPJniWrapper::removeListener() {
     listenerSlot.set(nullptr);
+}
+
+bool IAPJniWrapper::removeListenerIf(const IAPListener* listener, const AnswerSink* sink) {
+    return listenerSlot.removeIf(listener, sink);
 }
 
 IAPListener* IAPJniWrapper::getListener() {

@@ -5,7 +5,6 @@ namespace velmora {
 ListenerSlot::Delivery::Delivery(ListenerSlot& listenerSlot)
     : slot(listenerSlot),
       target(nullptr),
-      targetSink(nullptr),
       generation(0),
       waitingInSet(false),
       previous(nullptr),
@@ -45,11 +44,16 @@ ListenerSlot::Delivery::~Delivery() {
     }
 }
 
-ListenerSlot::ListenerSlot()
-    : current(nullptr), currentSink(nullptr), generation(0), deliveries(nullptr), waiters(0) {}
+ListenerSlot::ListenerSlot() : current(nullptr), generation(0), deliveries(nullptr), waiters(0) {}
 
 IAPListener* ListenerSlot::get() const {
     return current.load(std::memory_order_acquire);
+}
+
+std::shared_ptr<const AnswerSink> ListenerSlot::get(IAPListener*& listener) const {
+    const std::lock_guard<std::mutex> lock(mutex);
+    listener = current.load(std::memory_order_relaxed);
+    return currentSink;
 }
 
 bool ListenerSlot::mustWaitFor(const Delivery& delivery, unsigned long replaced,
@@ -58,10 +62,31 @@ bool ListenerSlot::mustWaitFor(const Delivery& delivery, unsigned long replaced,
            !(callerDelivers && delivery.waitingInSet);
 }
 
-void ListenerSlot::set(IAPListener* listener, const AnswerSink* sink) {
+void ListenerSlot::set(IAPListener* listener, std::shared_ptr<const AnswerSink> sink) {
     std::unique_lock<std::mutex> lock(mutex);
+    const std::shared_ptr<const AnswerSink> replaced = store(lock, listener, std::move(sink));
+    lock.unlock();
+}
+
+bool ListenerSlot::removeIf(const IAPListener* listener, const AnswerSink* sink) {
+    std::unique_lock<std::mutex> lock(mutex);
+    if (current.load(std::memory_order_relaxed) != listener ||
+        (sink != nullptr && currentSink.get() != sink)) {
+        return false;
+    }
+    const std::shared_ptr<const AnswerSink> replaced = store(lock, nullptr, nullptr);
+    lock.unlock();
+    return true;
+}
+
+std::shared_ptr<const AnswerSink> ListenerSlot::store(std::unique_lock<std::mutex>& lock,
+                                                      IAPListener* listener,
+                                                      std::shared_ptr<const AnswerSink> sink) {
     current.store(listener, std::memory_order_release);
-    currentSink = listener == nullptr ? nullptr : sink;
+    // Handed back to be let go with the lock released; a Delivery still
+    // holding it keeps it alive until it ends.
+    std::shared_ptr<const AnswerSink> replacedSink = std::move(currentSink);
+    currentSink = listener == nullptr ? nullptr : std::move(sink);
     // Deliveries of this generation or older may hold a replaced listener;
     // later ones read the new one.
     const unsigned long replaced = generation++;
@@ -92,6 +117,7 @@ void ListenerSlot::set(IAPListener* listener, const AnswerSink* sink) {
             d->waitingInSet = false;
         }
     }
+    return replacedSink;
 }
 
 }  // namespace velmora

@@ -34,7 +34,7 @@
  * plug-in checks VelmoraIAP_getVersion() >= VELMORA_IAP_C_VERSION before the
  * first call and puts it in the table's `version`. Later versions only add
  * functions and append members to the table; version 2 added the queued
- * mode.
+ * mode, version 3 VelmoraIAP_removeCallbacksOf.
  */
 #ifndef VELMORA_IAP_C_INTERFACE_H
 #define VELMORA_IAP_C_INTERFACE_H
@@ -47,7 +47,7 @@
 extern "C" {
 #endif
 
-#define VELMORA_IAP_C_VERSION 2
+#define VELMORA_IAP_C_VERSION 3
 
 /* One answer: `context` is the table's, then the code, the text and the JSON
  * text with their sizes in bytes (without the terminating NUL). */
@@ -75,6 +75,12 @@ VELMORA_IAP_API int VelmoraIAP_setCallbacks(const VelmoraIAPCallbacks* callbacks
 
 /* Empties the listener slot: answers are dropped from now on. */
 VELMORA_IAP_API void VelmoraIAP_removeCallbacks(void);
+
+/* VelmoraIAP_removeCallbacks, only while the slot holds a table set here
+ * whose context is `context`: compared and removed in one step, so that a
+ * table or listener another thread sets meanwhile stays. Returns 1 when it
+ * removed, 0 otherwise. */
+VELMORA_IAP_API int VelmoraIAP_removeCallbacksOf(const void* context);
 
 /* 1 and a copy of the table in *callbacks when the slot holds a table set
  * here; 0, with *callbacks untouched, when it is empty or holds a C++
@@ -141,7 +147,10 @@ VELMORA_IAP_API size_t VelmoraIAP_getQueuePending(const VelmoraIAPQueue* queue);
 
 /* Takes the queue out of the slot if it is registered (waiting as
  * VelmoraIAP_removeCallbacks does), drops the answers still queued and frees
- * it. Null is ignored. */
+ * it. Null is ignored. The queue leaves the slot as
+ * VelmoraIAP_removeCallbacksOf(queue) does: a table, queue or listener another
+ * thread sets meanwhile stays registered; the same holds for
+ * VelmoraIAP_dispatchLastQueue. */
 VELMORA_IAP_API void VelmoraIAP_destroyQueue(VelmoraIAPQueue* queue);
 
 #ifdef __cplusplus

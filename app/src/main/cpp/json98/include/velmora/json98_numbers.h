@@ -17,13 +17,13 @@ namespace numbers {
 // T's minimum, the same answer the hardware conversion gives on x86.
 template <typename T>
 T truncate_to(double d) {
-    const double lowest = static_cast<double>(std::numeric_limits<T>::min());
+    const double lowest = static_cast<double>((std::numeric_limits<T>::min)());
     // For a 64-bit T, lowest - 1.0 rounds to lowest; lowest itself maps to the
     // minimum on either branch.
     if (d > lowest - 1.0 && d < -lowest) {
         return static_cast<T>(d);
     }
-    return std::numeric_limits<T>::min();
+    return (std::numeric_limits<T>::min)();
 }
 
 // The nearest float; beyond the float range an infinity of the same sign.
@@ -31,7 +31,7 @@ inline float to_float(double d) {
     // Halfway between the largest float and 2^128: from here on the nearest
     // float is an infinity (the tie goes to it, as its mantissa is even).
     const double overflow =
-        static_cast<double>(std::numeric_limits<float>::max()) + std::ldexp(1.0, 103);
+        static_cast<double>((std::numeric_limits<float>::max)()) + std::ldexp(1.0, 103);
     if (d >= overflow) {
         return std::numeric_limits<float>::infinity();
     }

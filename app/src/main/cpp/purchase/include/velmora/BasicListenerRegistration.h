@@ -10,12 +10,11 @@ namespace velmora {
 
 // Removes `listener` from Facade's slot only while it is the registered one
 // (waiting as removeListener does); a listener registered since then, or an
-// empty slot, is left as it is.
+// empty slot, is left as it is. The facade compares and removes in one step,
+// so another thread's registration cannot fall between the two.
 template <typename Facade, typename Listener>
 void removeIfRegistered(const Listener* listener) {
-    if (Facade::getListener() == listener) {
-        Facade::removeListener();
-    }
+    Facade::removeListenerIf(listener);
 }
 
 template <typename Facade, typename Listener>

@@ -38,11 +38,18 @@ class VELMORA_IAP_API IAPJniWrapper {
     // answer.
     void setListener(IAPListener* listener);
     void removeListener();
+    // removeListener, only while the slot holds `listener` (and, when `sink`
+    // is not null, that sink), compared and removed in one step: a listener
+    // another thread sets meanwhile stays. Returns whether it removed.
+    bool removeListenerIf(const IAPListener* listener, const AnswerSink* sink = nullptr);
     IAPListener* getListener();
     // As setListener, with the sink that takes the listener's answers in
     // place of the parsing adapter (the C interface's callback table); a
-    // null listener empties the slot.
-    void setAnswerSink(IAPListener* listener, const AnswerSink* sink);
+    // null listener empties the slot. The slot keeps the sink alive while it
+    // holds it and while an answer is in it.
+    void setAnswerSink(IAPListener* listener, std::shared_ptr<const AnswerSink> sink);
+    // The listener and its sink, read together.
+    std::shared_ptr<const AnswerSink> getAnswerSink(IAPListener*& listener);
 
     // The one answer path, called by the JNI entry points with the kind, the
     // integer, the first text and the JSON text of an answer. Dropped,

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "AnswerQueue.h"
 #include "IAP.h"
 #include "IAPListener.h"
+#include "QueuedListener.h"
 #include "VelmoraIAPExport.h"
 
 namespace velmora {
@@ -27,8 +27,10 @@ namespace velmora {
 // and even from inside an answer its own dispatch() delivers: that dispatch
 // then returns after the answer. Answers still queued when it is destroyed
 // are dropped without reaching the wrapped listener. dispatch() must not run
-// on one thread while another destroys the object, and another thread must
-// not replace the listener while this one is destroyed.
+// on one thread while another destroys the object. Another thread may
+// register a listener while this one is destroyed: the destructor removes
+// this object only while it is the registered one, compared and removed in
+// one step, so that listener stays.
 //
 // Shutdown: answers the store delivers while it stops (the sandbox's VM
 // delivers every answer still due before it is destroyed) wait in the queue
@@ -56,7 +58,7 @@ namespace velmora {
 // any newer answer, for the next dispatch.
 //
 // dispatch(), dispatchLast(), pending() and the four operations are
-// QueuedListener's (AnswerQueue.h), the same for the engine module's form.
+// QueuedListener's (QueuedListener.h), the same for the engine module's form.
 class VELMORA_IAP_API IAPQueuedListener : public QueuedListener<IAPListener, IAP> {
   public:
     // Non-owning: `listener` must outlive this object.

@@ -14,6 +14,13 @@
 // A game killed between 1 and 2 finds the purchase granted and still owned
 // on its next start, and consumes it; one killed before 1 finds it owned and
 // not granted, and grants it. No step grants twice.
+//
+// A paid purchase whose id the save cannot hold (empty, or with a line
+// break: no real store sends one, but it is paid for) is in plan.unrecordable
+// and nowhere else, on every reconcile while the store lists it. Grant it
+// only where the game can record it some other way; otherwise tell the user
+// and the game's support (item, purchase id as received), and do not consume
+// it: it stays owned, so it is never lost.
 
 #include <string>
 
@@ -48,8 +55,9 @@ using RunAnswers = reconciliation::BasicRunAnswers<std::string, PurchaseVo, Cons
 // One purchase to grant (purchaseId, itemId, consumable, passThroughParam),
 // and the plan: grant (record each id in the same save), consume (after that
 // save), forget (ids the save may drop: their consumption was confirmed in
-// this run). An id whose confirmation was lost with a killed run stays in
-// the save, a few bytes that cost nothing.
+// this run), unrecordable (paid, with an id the save cannot hold: see
+// above). An id whose confirmation was lost with a killed run stays in the
+// save, a few bytes that cost nothing.
 using Grant = reconciliation::BasicGrant<std::string>;
 using ReconciliationPlan = reconciliation::BasicPlan<std::string>;
 

@@ -107,6 +107,11 @@ struct BasicPlan {
     // lists them no more, and the save may drop them. Only a confirmation
     // counts, since an owned list that was cut short reads as a short list.
     std::vector<Text> forget;
+    // Paid purchases whose id the save cannot hold (empty, or with a line
+    // break), in none of the lists above: granting one without recording it
+    // would grant it again on every start. Reported on every reconcile while
+    // the store lists them, so that no paid purchase goes unseen.
+    std::vector<BasicGrant<Text>> unrecordable;
 };
 
 // The answers of the game's current run that reconciliation needs.
@@ -114,10 +119,10 @@ template <typename Text, typename Purchase, typename Consume>
 struct BasicRunAnswers {
     using Form = TextForm<Text>;
 
-    // A payment answer; only a success with a purchase and an item counts.
+    // A payment answer; only a success with an item counts (one whose id
+    // the save cannot hold included: the plan reports it).
     void payment(int code, const Purchase& purchase) {
-        if (code == 0 && BasicPurchaseIdSet<Text>::storable(Form::key(purchase.mPurchaseId)) &&
-            !Form::key(purchase.mItemId).empty()) {
+        if (code == 0 && !Form::key(purchase.mItemId).empty()) {
             payments.push_back(purchase);
         }
     }
@@ -153,7 +158,14 @@ class PlanBuilder {
 
     template <typename Item>
     void add(const Item& item) {
-        if (Form::key(item.mItemId).empty() || !seen.insert(item.mPurchaseId)) {
+        if (Form::key(item.mItemId).empty()) {
+            return;
+        }
+        if (!BasicPurchaseIdSet<Text>::storable(Form::key(item.mPurchaseId))) {
+            addUnrecordable(item);
+            return;
+        }
+        if (!seen.insert(item.mPurchaseId)) {
             return;
         }
         if (!granted.contains(item.mPurchaseId) && !run.consumed.contains(item.mPurchaseId)) {
@@ -182,6 +194,19 @@ class PlanBuilder {
     BasicPlan<Text> plan;
 
   private:
+    // Once each, by id; an owned list and a payment may both hold it.
+    template <typename Item>
+    void addUnrecordable(const Item& item) {
+        const auto id = Form::key(item.mPurchaseId);
+        for (const BasicGrant<Text>& reported : plan.unrecordable) {
+            if (Form::key(reported.purchaseId) == id) {
+                return;
+            }
+        }
+        plan.unrecordable.push_back(BasicGrant<Text>{item.mPurchaseId, item.mItemId,
+                                                     item.mConsumableYN, item.mPassThroughParam});
+    }
+
     const BasicPurchaseIdSet<Text>& granted;
     const BasicRunAnswers<Text, Purchase, Consume>& run;
     BasicPurchaseIdSet<Text> seen;

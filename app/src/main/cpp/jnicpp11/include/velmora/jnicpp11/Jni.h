@@ -23,8 +23,32 @@ namespace jnicpp11 {
 //     between calls.
 //   - A thread the VM refuses to attach (too small a stack, a VM that has
 //     been destroyed) gets no environment; each refusal is logged once.
+//   - A request holds a Jni::Call across its JNI calls. The host that
+//     destroys the VM calls closeForShutdown() first: requests already in
+//     their JNI calls complete (it waits for them, within its bound), and
+//     every request after it returns at once without touching the VM, so no
+//     thread is left parked inside the VM once it is gone. The next setJvm
+//     (a new VM loading the library) opens requests again.
 class VELMORA_IAP_API Jni {
   public:
+    // One request's use of the VM; false when the VM is shutting down, and
+    // the request must then make no JNI call.
+    class VELMORA_IAP_API Call {
+      public:
+        Call();
+        ~Call();
+        Call(const Call&) = delete;
+        Call& operator=(const Call&) = delete;
+        explicit operator bool() const { return admitted; }
+
+      private:
+        bool admitted;
+    };
+
+    // Refuses new requests and waits, up to `boundMs`, for those in
+    // progress; true when none is left.
+    static bool closeForShutdown(int boundMs);
+
     // The VM slot itself; it orders its reads and writes.
     static std::atomic<JavaVM*>& get();
     // The installed VM; null before setJvm.

@@ -3,16 +3,24 @@ package com.velmora.android.sdk.iap.lib;
 import java.io.FileOutputStream;
 import java.io.IOException;
 import java.io.UncheckedIOException;
+import java.nio.ByteBuffer;
 import java.nio.channels.FileChannel;
+import java.nio.channels.FileLock;
+import java.nio.channels.OverlappingFileLockException;
+import java.nio.charset.CharacterCodingException;
 import java.nio.charset.StandardCharsets;
 import java.nio.file.AtomicMoveNotSupportedException;
+import java.nio.file.DirectoryIteratorException;
+import java.nio.file.DirectoryStream;
 import java.nio.file.Files;
 import java.nio.file.NoSuchFileException;
 import java.nio.file.Path;
 import java.nio.file.StandardCopyOption;
 import java.nio.file.StandardOpenOption;
 import java.util.ArrayList;
+import java.util.HashSet;
 import java.util.List;
+import java.util.Set;
 
 /**
  * What the sandbox store remembers between processes, as a text file of
@@ -27,10 +35,13 @@ import java.util.List;
  *   end
  * </pre>
  *
- * A save writes a temporary file beside it, forces it to the disk and
- * renames it over the old one, so a process killed at any moment leaves the
- * old state or the new one. A file without its header or its last line is
- * refused rather than read in part.
+ * The counter is written ahead: every id below it may have been handed out,
+ * so every purchase's id is below it. A save writes a temporary file of its
+ * own name beside it, forces it to the disk and renames it over the old
+ * one, so a process killed at any moment leaves the old state or the new
+ * one. A file without its header or its last line, or whose lines
+ * contradict each other, is refused rather than read in part. One store
+ * holds the file at a time (lock()).
  */
 final class SandboxStateFile {
     static final String HEADER = "velmora-sandbox-state 1";
@@ -69,15 +80,92 @@ final class SandboxStateFile {
     }
 
     private final Path path;
-    private final Path temporary;
+    private final String temporaryPrefix;
+    private FileChannel lock; // held for the store's life, released by the process's end
 
     SandboxStateFile(String path) {
         this.path = Path.of(path).toAbsolutePath();
-        this.temporary = this.path.resolveSibling(this.path.getFileName() + ".tmp");
+        this.temporaryPrefix = this.path.getFileName() + ".";
     }
 
     String path() {
         return path.toString();
+    }
+
+    /**
+     * Takes the file for this process: an exclusive lock on FILE.lock beside
+     * it, which names the holder for a second store. Temporary files left by
+     * a killed holder are removed.
+     */
+    void lock() {
+        Path lockPath = path.resolveSibling(path.getFileName() + ".lock");
+        FileLock taken = null;
+        FileChannel channel = null;
+        try {
+            channel = FileChannel.open(lockPath, StandardOpenOption.CREATE, StandardOpenOption.READ,
+                StandardOpenOption.WRITE);
+            try {
+                taken = channel.tryLock();
+            } catch (OverlappingFileLockException sameVm) {
+                taken = null;
+            }
+            if (taken == null) {
+                String holder =
+                    new String(Files.readAllBytes(lockPath), StandardCharsets.UTF_8).trim();
+                channel.close();
+                throw new IllegalStateException("the sandbox state file " + path
+                    + " is in use by another sandbox store ("
+                    + (holder.isEmpty() ? "holder unknown" : holder)
+                    + "); give each game or test run a state file of its own");
+            }
+            channel.truncate(0);
+            channel.write(ByteBuffer.wrap(("process " + ProcessHandle.current().pid() + "\n")
+                                              .getBytes(StandardCharsets.UTF_8)),
+                0);
+            lock = channel;
+        } catch (IOException e) {
+            closeQuietly(channel);
+            throw new UncheckedIOException(
+                "cannot lock the sandbox state file " + path + " (with " + lockPath + ")", e);
+        }
+        removeLeftovers();
+    }
+
+    private void removeLeftovers() {
+        Path folder = path.getParent();
+        try (DirectoryStream<Path> leftovers =
+                 Files.newDirectoryStream(folder, temporaryPrefix + "*.tmp")) {
+            for (Path leftover : leftovers) {
+                Files.deleteIfExists(leftover);
+            }
+        } catch (IOException | DirectoryIteratorException e) {
+            // A leftover costs a few bytes; the next start tries again.
+        }
+    }
+
+    private static void closeQuietly(FileChannel channel) {
+        if (channel != null) {
+            try {
+                channel.close();
+            } catch (IOException ignored) {
+                // Closing only gives the descriptor back.
+            }
+        }
+    }
+
+    /** A line of the file as read, for a refusal to name it. */
+    private static final class Numbered {
+        final int number;
+        final long serial;
+        final boolean owned;
+        final String text;
+
+        Numbered(int number, long serial, boolean owned, String text) {
+            this.number = number;
+            this.serial = serial;
+            this.owned = owned;
+            this.text = text;
+        }
     }
 
     /** The remembered state; null when there is no file yet. */
@@ -87,39 +175,80 @@ final class SandboxStateFile {
             lines = Files.readAllLines(path, StandardCharsets.UTF_8);
         } catch (NoSuchFileException none) {
             return null;
+        } catch (CharacterCodingException notText) {
+            throw damaged("it is not UTF-8 text");
         } catch (IOException e) {
             throw new UncheckedIOException("cannot read the sandbox state file " + path, e);
         }
-        if (lines.size() < 3 || !lines.get(0).equals(HEADER)
-            || !lines.get(lines.size() - 1).equals(END)) {
-            throw damaged("it does not begin with '" + HEADER + "' and end with '" + END + "'");
+        if (lines.isEmpty() || !lines.get(0).equals(HEADER)) {
+            throw damaged("it does not begin with '" + HEADER + "'");
+        }
+        if (lines.size() < 2 || !lines.get(lines.size() - 1).equals(END)) {
+            throw damaged("its last line is not '" + END + "': it was cut short");
         }
         Snapshot snapshot = new Snapshot();
-        boolean counted = false;
-        for (String line : lines.subList(1, lines.size() - 1)) {
+        int counterLine = 0;
+        List<Numbered> purchases = new ArrayList<>();
+        Set<Long> paidSerials = new HashSet<>();
+        for (int i = 1; i < lines.size() - 1; ++i) {
+            String line = lines.get(i);
+            int number = i + 1;
             String[] f = line.split(" ", -1);
             try {
                 if (f[0].equals("next") && f.length == 2) {
+                    if (counterLine != 0) {
+                        throw damaged("line " + number + ": a second 'next' line");
+                    }
                     snapshot.nextSerial = Long.parseLong(f[1]);
-                    counted = true;
+                    counterLine = number;
                 } else if (f[0].equals("owned") && f.length == 5) {
-                    snapshot.owned.add(new OwnedLine(Long.parseLong(f[1]), f[2],
-                        Long.parseLong(f[3]), f[4].equals("-") ? "" : f[4]));
+                    OwnedLine owned = new OwnedLine(Long.parseLong(f[1]), f[2],
+                        Long.parseLong(f[3]), f[4].equals("-") ? "" : f[4]);
+                    snapshot.owned.add(owned);
+                    purchases.add(new Numbered(number, owned.serial, true, line));
                 } else if (f[0].equals("paid") && f.length == 4) {
-                    snapshot.paid.add(new PaidLine(Long.parseLong(f[1]), f[2], f[3].equals("1")));
+                    PaidLine paid = new PaidLine(Long.parseLong(f[1]), f[2], f[3].equals("1"));
+                    snapshot.paid.add(paid);
+                    paidSerials.add(paid.serial);
+                    purchases.add(new Numbered(number, paid.serial, false, line));
                 } else {
-                    throw damaged("unknown line '" + line + "'");
+                    throw damaged("line " + number + ": unknown line '" + line + "'");
                 }
             } catch (NumberFormatException e) {
-                throw damaged("bad number in '" + line + "'");
+                throw damaged("line " + number + ": bad number in '" + line + "'");
             }
         }
-        if (!counted) {
+        if (counterLine == 0) {
             throw damaged("no 'next' line");
+        }
+        // Ids come from the counter, each once, and only a payment makes a
+        // purchase: a file saying otherwise would hand out an id twice.
+        Set<Long> ownedSeen = new HashSet<>();
+        Set<Long> paidSeen = new HashSet<>();
+        for (Numbered p : purchases) {
+            String at = "line " + p.number + ": ";
+            if (p.serial >= snapshot.nextSerial) {
+                throw damaged(at + "purchase " + p.serial + " is not below the counter "
+                    + snapshot.nextSerial + " of line " + counterLine);
+            }
+            if (p.owned && !ownedSeen.add(p.serial)) {
+                throw damaged(at + "purchase " + p.serial + " is owned twice");
+            }
+            if (p.owned && !paidSerials.contains(p.serial)) {
+                throw damaged(at + "purchase " + p.serial + " is owned but was never paid");
+            }
+            if (!p.owned && !paidSeen.add(p.serial)) {
+                throw damaged(at + "payment " + p.serial + " is listed twice");
+            }
         }
         return snapshot;
     }
 
+    /**
+     * Writes the snapshot and forces it to the disk; it is the file's
+     * content once this returns. Throws UncheckedIOException, leaving the
+     * old file, when anything fails.
+     */
     void save(Snapshot snapshot) {
         StringBuilder text = new StringBuilder(HEADER).append('\n');
         text.append("next ").append(snapshot.nextSerial).append('\n');
@@ -144,7 +273,10 @@ final class SandboxStateFile {
                 .append('\n');
         }
         text.append(END).append('\n');
+        Path temporary = null;
         try {
+            // A name of its own: no other writer can meet it.
+            temporary = Files.createTempFile(path.getParent(), temporaryPrefix, ".tmp");
             try (FileOutputStream out = new FileOutputStream(temporary.toFile())) {
                 out.write(text.toString().getBytes(StandardCharsets.UTF_8));
                 out.flush();
@@ -156,8 +288,16 @@ final class SandboxStateFile {
             } catch (AtomicMoveNotSupportedException e) {
                 throw new IOException("the file system cannot rename atomically", e);
             }
+            temporary = null;
             syncFolder();
         } catch (IOException e) {
+            if (temporary != null) {
+                try {
+                    Files.deleteIfExists(temporary);
+                } catch (IOException ignored) {
+                    // Removed at the next start.
+                }
+            }
             throw new UncheckedIOException("cannot write the sandbox state file " + path, e);
         }
     }

@@ -1,5 +1,6 @@
 package com.velmora.android.sdk.iap.lib;
 
+import java.io.UncheckedIOException;
 import java.nio.charset.StandardCharsets;
 import java.security.SecureRandom;
 import java.util.ArrayList;
@@ -9,6 +10,7 @@ import java.util.List;
 import java.util.Map;
 import java.util.concurrent.ScheduledThreadPoolExecutor;
 import java.util.concurrent.TimeUnit;
+import java.util.function.Supplier;
 
 /**
  * A small simulated store: a catalogue, the user's owned items, payments and
@@ -21,9 +23,11 @@ import java.util.concurrent.TimeUnit;
  * that is being destroyed waits for every answer still due, late ones too.
  *
  * <p>With a state file ({@link SandboxStateFile}) the owned purchases, the
- * completed payments and the purchase-id counter survive the process; the
- * file is written whenever one of them changes, before the answer that
- * reports it goes out.
+ * completed payments and the purchase-id counter survive the process. Each
+ * change is written to the file first, then made in memory, then reported:
+ * a write that fails leaves memory as it was and answers the request with a
+ * store error. Ids come from a counter written ahead a block at a time, so
+ * that no id is handed out twice, whenever the process is killed.
  */
 final class SandboxStore {
     static final int OK = 0;
@@ -32,6 +36,13 @@ final class SandboxStore {
     static final int ALREADY_OWNED = -1003;
     static final int PAYMENT_DECLINED = -1008;
     static final int UNSUPPORTED_MODE = -1010;
+    static final int STORE_ERROR = -1020;
+
+    // The pre-owned subscription's serial, below every counter: the same
+    // purchase of the same user in every run.
+    static final long PRE_OWNED_SERIAL = 0;
+    // Ids reserved on disk with one write.
+    private static final long ID_BLOCK = 16;
 
     static final long DEFAULT_ANSWER_DELAY_MS = 150;
     private static final long DAY_MS = 24L * 60 * 60 * 1000;
@@ -113,6 +124,28 @@ final class SandboxStore {
         void deliver(int code, String text, String json);
     }
 
+    /** An answer's code and texts, settled when it goes out. */
+    private static final class Reply {
+        final int code;
+        final String text;
+        final String json;
+
+        Reply(int code, String text, String json) {
+            this.code = code;
+            this.text = text;
+            this.json = json;
+        }
+    }
+
+    /** A change of the store's state that could not be written. */
+    private static final class NotWritten extends Exception {
+        private static final long serialVersionUID = 1L;
+
+        NotWritten(String answerText) {
+            super(answerText, null, false, false);
+        }
+    }
+
     private final SandboxScript script;
     private final Map<String, Item> catalogue = new LinkedHashMap<>();
     private final List<Purchase> owned = new ArrayList<>();
@@ -123,6 +156,8 @@ final class SandboxStore {
     private final long lateDelayMs;
     private int operationMode = 0;
     private long nextSerial;
+    // The counter as written: every id below it may have been handed out.
+    private long reservedUntil = Long.MAX_VALUE;
 
     /**
      * A store; stateFile null or empty keeps everything in this process only.
@@ -143,6 +178,9 @@ final class SandboxStore {
             "Double rewards every day", "subscription", false, "MONTH", "1", "7"));
         this.stateFile =
             stateFile == null || stateFile.isEmpty() ? null : new SandboxStateFile(stateFile);
+        if (this.stateFile != null) {
+            this.stateFile.lock();
+        }
         SandboxStateFile.Snapshot remembered =
             this.stateFile == null ? null : this.stateFile.load();
         if (remembered != null) {
@@ -151,10 +189,19 @@ final class SandboxStore {
             // A new store counts from a random point, so that ids stay unique
             // across runs that remember nothing.
             nextSerial = 1 + Math.floorMod(new SecureRandom().nextLong(), 900_000_000_000L);
-            // The user already subscribed some time ago.
-            Purchase subscription = new Purchase(catalogue.get("vip_monthly"), nextSerial++,
+            // The user already subscribed some time ago, always the same purchase.
+            Purchase subscription = new Purchase(catalogue.get("vip_monthly"), PRE_OWNED_SERIAL,
                 System.currentTimeMillis() - 12 * DAY_MS, encode("welcome-offer"));
-            record(subscription);
+            List<Purchase> withIt = new ArrayList<>(List.of(subscription));
+            List<SandboxStateFile.PaidLine> itsPayment =
+                new ArrayList<>(List.of(paidLine(subscription, false)));
+            if (this.stateFile != null) {
+                // A file that cannot be written fails the start.
+                this.stateFile.save(snapshot(withIt, itsPayment, nextSerial + ID_BLOCK));
+                reservedUntil = nextSerial + ID_BLOCK;
+            }
+            owned.addAll(withIt);
+            paid.addAll(itsPayment);
         }
 
         answers = new ScheduledThreadPoolExecutor(1, runnable -> {
@@ -173,7 +220,9 @@ final class SandboxStore {
     }
 
     private void restore(SandboxStateFile.Snapshot snapshot) {
+        // Ids below the written counter may have gone out before a kill.
         nextSerial = snapshot.nextSerial;
+        reservedUntil = snapshot.nextSerial;
         for (SandboxStateFile.OwnedLine line : snapshot.owned) {
             Item item = catalogue.get(line.itemId);
             if (item == null) {
@@ -185,18 +234,55 @@ final class SandboxStore {
         paid.addAll(snapshot.paid);
     }
 
-    private void remember() {
-        if (stateFile == null) {
-            return;
-        }
+    private static SandboxStateFile.Snapshot snapshot(
+        List<Purchase> ownedNow, List<SandboxStateFile.PaidLine> paidNow, long counter) {
         SandboxStateFile.Snapshot snapshot = new SandboxStateFile.Snapshot();
-        snapshot.nextSerial = nextSerial;
-        for (Purchase p : owned) {
+        snapshot.nextSerial = counter;
+        for (Purchase p : ownedNow) {
             snapshot.owned.add(new SandboxStateFile.OwnedLine(
                 p.serial, p.item.id, p.purchaseDate, p.passThroughParam));
         }
-        snapshot.paid.addAll(paid);
-        stateFile.save(snapshot);
+        snapshot.paid.addAll(paidNow);
+        return snapshot;
+    }
+
+    private static SandboxStateFile.PaidLine paidLine(Purchase purchase, boolean consumed) {
+        return new SandboxStateFile.PaidLine(purchase.serial, purchase.item.id, consumed);
+    }
+
+    // Writes the state the store is about to take and forces it to the disk;
+    // only then may the caller change memory. Nothing to write without a file.
+    private void write(List<Purchase> ownedNext, List<SandboxStateFile.PaidLine> paidNext,
+        long counter) throws NotWritten {
+        if (stateFile == null) {
+            return;
+        }
+        try {
+            stateFile.save(snapshot(ownedNext, paidNext, counter));
+        } catch (UncheckedIOException e) {
+            String reason = e.getCause() == null ? e.getMessage() : e.getCause().toString();
+            String text = "Store error: the sandbox state file " + stateFile.path()
+                + " cannot be written (" + reason + ")";
+            log(text + "; the request is answered with code " + STORE_ERROR);
+            throw new NotWritten(text);
+        }
+    }
+
+    // One line on stderr, like the library's desktop log, and silenced with it.
+    private static void log(String line) {
+        if (!"quiet".equals(System.getenv("VELMORA_DESKTOP_LOG"))) {
+            System.err.println("W/VelmoraSandbox: " + line);
+        }
+    }
+
+    // The next purchase id; a block is reserved on disk before its first id
+    // goes out.
+    private long takeSerial() throws NotWritten {
+        if (nextSerial >= reservedUntil) {
+            write(owned, paid, nextSerial + ID_BLOCK);
+            reservedUntil = nextSerial + ID_BLOCK;
+        }
+        return nextSerial++;
     }
 
     private static String encode(String passThroughParam) {
@@ -213,25 +299,30 @@ final class SandboxStore {
     }
 
     // Gives one answer the form the outcome asks for (cut short, twice or
-    // late); onDelivery runs on the store's thread just before it goes out.
-    private void answer(SandboxScript.Outcome outcome, Answer answer, int code, String text,
-        String json, Runnable onDelivery) {
+    // late).
+    private void answer(
+        SandboxScript.Outcome outcome, Answer answer, int code, String text, String json) {
+        Reply reply = new Reply(code, text, json);
+        answer(outcome, answer, () -> reply);
+    }
+
+    // The same, with the reply settled on the store's thread just before it
+    // goes out.
+    private void answer(SandboxScript.Outcome outcome, Answer answer, Supplier<Reply> settle) {
         long delayMs = outcome == SandboxScript.Outcome.LATE ? lateDelayMs : answerDelayMs;
-        String sent = outcome == SandboxScript.Outcome.MALFORMED
-            ? json.substring(0, json.length() / 2)
-            : json;
         int deliveries = outcome == SandboxScript.Outcome.DUPLICATE ? 2
             : outcome == SandboxScript.Outcome.UNANSWERED           ? 0
                                                                     : 1;
         later(delayMs, () -> {
-            onDelivery.run();
+            Reply reply = settle.get();
+            String sent = outcome == SandboxScript.Outcome.MALFORMED
+                ? reply.json.substring(0, reply.json.length() / 2)
+                : reply.json;
             for (int i = 0; i < deliveries; ++i) {
-                answer.deliver(code, text, sent);
+                answer.deliver(reply.code, reply.text, sent);
             }
         });
     }
-
-    private static void nothing() {}
 
     synchronized void setOperationMode(int mode) {
         operationMode = mode;
@@ -257,8 +348,7 @@ final class SandboxStore {
         // has; when it has none of them the answer says so.
         boolean none = !asked.isEmpty() && products.isEmpty();
         answer(outcome, VelmoraIAPWrapper::nativeOnGetProducts, none ? ITEM_UNAVAILABLE : OK,
-            none ? "Item not found: " + itemIds : "success", JsonText.array(products),
-            SandboxStore::nothing);
+            none ? "Item not found: " + itemIds : "success", JsonText.array(products));
     }
 
     synchronized void getOwnedList(String productType) {
@@ -276,7 +366,7 @@ final class SandboxStore {
             }
         }
         answer(outcome, VelmoraIAPWrapper::nativeOnGetOwnedProducts, OK, "success",
-            JsonText.array(items), SandboxStore::nothing);
+            JsonText.array(items));
     }
 
     synchronized void startPayment(
@@ -305,20 +395,36 @@ final class SandboxStore {
             answerFailedPayment(outcome, ALREADY_OWNED, "Item already owned: " + itemId);
             return;
         }
+        long serial;
+        try {
+            serial = takeSerial();
+        } catch (NotWritten e) {
+            answerFailedPayment(outcome, STORE_ERROR, e.getMessage());
+            return;
+        }
         // Ownership is recorded when the payment completes, which is when its
         // answer goes out: a late answer means a late purchase.
         Purchase purchase =
-            new Purchase(item, nextSerial++, System.currentTimeMillis(), encode(passThroughParam));
+            new Purchase(item, serial, System.currentTimeMillis(), encode(passThroughParam));
         String success = showSuccessDialog ? "success (dialog shown)" : "success";
-        answer(outcome, VelmoraIAPWrapper::nativeOnPayment, OK, success, paymentJson(purchase),
-            () -> record(purchase));
+        String json = paymentJson(purchase);
+        answer(outcome, VelmoraIAPWrapper::nativeOnPayment, () -> {
+            try {
+                record(purchase);
+                return new Reply(OK, success, json);
+            } catch (NotWritten e) {
+                return new Reply(STORE_ERROR, e.getMessage(), emptyPayment());
+            }
+        });
     }
 
     synchronized void consumePurchasedItems(String purchaseIds) {
         SandboxScript.Outcome outcome = script.next(SandboxScript.Request.CONSUME_PURCHASED_ITEMS);
         List<JsonText> results = new ArrayList<>();
+        List<Purchase> ownedNext = new ArrayList<>(owned);
+        List<SandboxStateFile.PaidLine> paidNext = new ArrayList<>(paid);
         for (String purchaseId : purchaseIds.split(",")) {
-            Purchase purchase = find(purchaseId);
+            Purchase purchase = find(ownedNext, purchaseId);
             String code;
             String status;
             if (purchase == null) {
@@ -328,8 +434,8 @@ final class SandboxStore {
                 code = "2";
                 status = "Item is not consumable";
             } else {
-                owned.remove(purchase);
-                consumed(purchase);
+                ownedNext.remove(purchase);
+                consumed(paidNext, purchase);
                 code = "0";
                 status = "success";
             }
@@ -338,23 +444,37 @@ final class SandboxStore {
                             .put("mStatusString", status)
                             .put("mStatusCode", code));
         }
-        remember();
+        try {
+            write(ownedNext, paidNext, reservedUntil);
+        } catch (NotWritten e) {
+            // Nothing was consumed.
+            answer(outcome, VelmoraIAPWrapper::nativeOnConsumePurchasedItems, STORE_ERROR,
+                e.getMessage(), "[]");
+            return;
+        }
+        owned.clear();
+        owned.addAll(ownedNext);
+        paid.clear();
+        paid.addAll(paidNext);
         answer(outcome, VelmoraIAPWrapper::nativeOnConsumePurchasedItems, OK, "success",
-            JsonText.array(results), SandboxStore::nothing);
+            JsonText.array(results));
     }
 
-    // The payment completes: the store owns it and remembers it before the
-    // answer goes out.
-    private synchronized void record(Purchase purchase) {
+    // The payment completes: written first, then owned, then answered.
+    private synchronized void record(Purchase purchase) throws NotWritten {
+        List<Purchase> ownedNext = new ArrayList<>(owned);
+        ownedNext.add(purchase);
+        List<SandboxStateFile.PaidLine> paidNext = new ArrayList<>(paid);
+        paidNext.add(paidLine(purchase, false));
+        write(ownedNext, paidNext, reservedUntil);
         owned.add(purchase);
-        paid.add(new SandboxStateFile.PaidLine(purchase.serial, purchase.item.id, false));
-        remember();
+        paid.add(paidLine(purchase, false));
     }
 
-    private void consumed(Purchase purchase) {
-        for (int i = 0; i < paid.size(); ++i) {
-            if (paid.get(i).serial == purchase.serial) {
-                paid.set(i, new SandboxStateFile.PaidLine(purchase.serial, purchase.item.id, true));
+    private static void consumed(List<SandboxStateFile.PaidLine> paidLines, Purchase purchase) {
+        for (int i = 0; i < paidLines.size(); ++i) {
+            if (paidLines.get(i).serial == purchase.serial) {
+                paidLines.set(i, paidLine(purchase, true));
             }
         }
     }
@@ -368,8 +488,8 @@ final class SandboxStore {
         return false;
     }
 
-    private Purchase find(String purchaseId) {
-        for (Purchase p : owned) {
+    private static Purchase find(List<Purchase> purchases, String purchaseId) {
+        for (Purchase p : purchases) {
             if (p.purchaseId.equals(purchaseId)) {
                 return p;
             }
@@ -382,8 +502,7 @@ final class SandboxStore {
         boolean failure =
             outcome == SandboxScript.Outcome.CANCEL || outcome == SandboxScript.Outcome.ERROR;
         SandboxScript.Outcome form = failure ? SandboxScript.Outcome.SUCCESS : outcome;
-        answer(form, VelmoraIAPWrapper::nativeOnPayment, code, text, emptyPayment(),
-            SandboxStore::nothing);
+        answer(form, VelmoraIAPWrapper::nativeOnPayment, code, text, emptyPayment());
     }
 
     private String paymentJson(Purchase p) {

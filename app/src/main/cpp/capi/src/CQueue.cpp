@@ -8,8 +8,8 @@
 #include <new>
 #include <string>
 
-#include "AnswerQueue.h"
 #include "IAPCInterface.h"
+#include "QueuedListener.h"
 
 namespace {
 
@@ -71,16 +71,10 @@ VelmoraIAPCallbacks slotTable(VelmoraIAPQueue* queue) {
     return table;
 }
 
-bool isRegistered(const VelmoraIAPQueue* queue) {
-    VelmoraIAPCallbacks registered;
-    return VelmoraIAP_getCallbacks(&registered) != 0 && registered.context == queue &&
-           registered.onPayment == keep<&VelmoraIAPCallbacks::onPayment>;
-}
-
+// Compared and removed in one step: a table another thread sets meanwhile
+// stays in the slot.
 void leaveSlot(const VelmoraIAPQueue* queue) {
-    if (isRegistered(queue)) {
-        VelmoraIAP_removeCallbacks();
-    }
+    VelmoraIAP_removeCallbacksOf(queue);
 }
 
 size_t dispatch(VelmoraIAPQueue* queue) {
