@@ -139,8 +139,8 @@ int main(int argc, char** argv) {
             velmora::IAP::consumePurchasedItems(value);
             answers.printNext("consume");
         } else if (name == "readonly" || name == "writable") {
-            const bool done = name == "readonly" ? stopWrites(folderOf(state))
-                                                 : allowWrites(folderOf(state));
+            const bool done =
+                name == "readonly" ? stopWrites(folderOf(state)) : allowWrites(folderOf(state));
             std::printf("%s: %s\n", name.c_str(), done ? "done" : "failed");
         } else if (name == "sleep") {
             std::this_thread::sleep_for(std::chrono::milliseconds(std::atoi(value.c_str())));
