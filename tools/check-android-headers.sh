@@ -30,7 +30,8 @@ if [ "${#sources[@]}" -eq 0 ]; then
     echo "android headers: no sources found under app/src/main/cpp/*/src" >&2
     exit 1
 fi
-# Each layer's folders, as the library's build gives them to its units.
+# Every layer's folders at once: the walls between them are the CMake
+# build's (tests/walls); this check is about Android's headers.
 includes=()
 for dir in app/src/main/cpp/*/include/velmora app/src/main/cpp/*/src; do
     includes+=(-I "$dir")

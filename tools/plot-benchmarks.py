@@ -157,23 +157,52 @@ def per_call(row):
     return row["ns"] / row.get("calls_per_iteration", 1)
 
 
+def per_answer(row):
+    return row.get("ns_per_answer", 0) * 1e9 or per_call(row)
+
+
 def jni_table(m):
-    pairs = [("request", "getProductDetails from a native thread"),
-             ("answer", "nativeOnGetProducts from Java, 10 products")]
-    lines = ["| Round trip | Library ns per call | Raw JNI ns per call | Library / raw "
-             "| Raw JNI with the per-request lookups, ns | Library / that |",
-             "|---|---:|---:|---:|---:|---:|"]
-    found = False
-    for key, label in pairs:
-        ours, raw = m.get("jni/%s/library" % key), m.get("jni/%s/raw" % key)
-        lookups = m.get("jni/%s/lookups" % key)
-        if ours and raw:
-            found = True
-            lines.append("| %s | %.0f | %.0f | %.2f | %s | %s |" % (
-                label, per_call(ours), per_call(raw), per_call(ours) / per_call(raw),
-                "%.0f" % per_call(lookups) if lookups else "-",
-                "%.2f" % (per_call(ours) / per_call(lookups)) if lookups else "-"))
-    return lines if found else []
+    lines = []
+    ours, raw = m.get("jni/request/library"), m.get("jni/request/raw")
+    lookups = m.get("jni/request/lookups")
+    if ours and raw:
+        lines += ["| Request | Library ns per call | Raw JNI ns per call | Library / raw "
+                  "| Raw JNI with the per-request lookups, ns | Library / that |",
+                  "|---|---:|---:|---:|---:|---:|",
+                  "| getProductDetails from a native thread | %.0f | %.0f | %.2f | %s | %s |" % (
+                      per_call(ours), per_call(raw), per_call(ours) / per_call(raw),
+                      "%.0f" % per_call(lookups) if lookups else "-",
+                      "%.2f" % (per_call(ours) / per_call(lookups)) if lookups else "-")]
+    answers = sorted({n.split("/")[2] + "/" + n.split("/")[3] for n in m
+                      if n.startswith("jni/answer/") and n.count("/") == 4})
+    rows = []
+    for answer in answers:
+        row = {t: m.get("jni/answer/%s/%s" % (answer, t)) for t in (
+            "library", "simdjson", "rapidjson-sax", "in-process", "crossing", "utf-chars",
+            "region")}
+        if not row["library"]:
+            continue
+        lib = per_answer(row["library"])
+
+        def ns(t):
+            return "%.0f" % per_answer(row[t]) if row[t] else "-"
+
+        def ratio(t):
+            return "%.2f" % (per_answer(row[t]) / lib) if row[t] else "-"
+
+        rows.append("| %s | %s | %s | %s | %s | %s | %s | %s | %s | %s |" % (
+            answer, ns("library"), ratio("simdjson"), ratio("rapidjson-sax"),
+            "%.2f" % (lib / per_answer(row["in-process"])) if row["in-process"] else "-",
+            ns("crossing"), ns("utf-chars"), ns("region"),
+            "%.2f" % row["library"].get("faults_per_answer", 0),
+            "%.2f" % row["simdjson"].get("faults_per_answer", 0) if row["simdjson"] else "-"))
+    if rows:
+        lines += ["", "| Answer from Java (text/answer) | Library ns | GetStringUTFChars + "
+                  "simdjson + copy / library | GetStringUTFChars + RapidJSON SAX / library "
+                  "| Library / in process | Crossing ns | GetStringUTFChars ns | GetStringRegion ns "
+                  "| Faults per answer, library | Faults, simdjson |",
+                  "|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|"] + rows
+    return lines
 
 
 def write_doc(path, m, context, counts):
@@ -211,7 +240,7 @@ def plot(path, m):
         print("note: matplotlib is missing (Debian package python3-matplotlib); no plot", file=sys.stderr)
         return
     sizes = [n for n in (1, 10, 100, 1000, 10000) if "products/json98/%d" % n in m]
-    jni = [(k, m.get("jni/%s/library" % k), m.get("jni/%s/raw" % k)) for k in ("request", "answer")]
+    jni = [(k, m.get("jni/%s/library" % k), m.get("jni/%s/raw" % k)) for k in ("request",)]
     jni = [j for j in jni if j[1] and j[2]]
     panels = 3 if jni else 2
     fig, axes = plt.subplots(1, panels, figsize=(5.2 * panels, 4.2))

@@ -51,7 +51,7 @@ public class VelmoraIAP : ModuleRules
     // Every other shared file the module's sources include.
     static readonly string[] PrivateSharedFiles = {
         "capi/include/velmora/IAPCInterface.h",
-        "records/include/velmora/IAPRecordFields.h",
+        "records/src/IAPRecordFields.h",
         "common/src/NeverDestroyed.h",
         "common/include/velmora/VelmoraIAPExport.h",
         "base64/src/base64.cpp",
@@ -59,7 +59,8 @@ public class VelmoraIAP : ModuleRules
         "json98/src/json98.cpp",
         "json98/include/velmora/json98.h",
         "json98/src/json98_decimal.h",
-        "json98/include/velmora/json98_numbers.h",
+        "json98/src/json98_format.h",
+        "json98/src/json98_numbers.h",
         "json98/src/json98_reader.h",
         "json98/src/json98_scan.h",
     };

@@ -9,21 +9,21 @@
 #include <string>
 #include <vector>
 
-#include "IAPJniWrapper.h"
 #include "StandIn/CoreStandIn.h"
+#include "StoreBridge.h"
 #include "engine_test_listener.h"
 
 namespace {
 
 using CoreStandIn::FLogLine;
 using CoreStandIn::FScopedLogCapture;
-using velmora::IAPJniWrapper;
+using velmora::StoreBridge;
 
 using velmora_test::kCategory;
 using velmora_test::kWarning;
 using velmora_test::MockListener;
 
-using Handler = void (IAPJniWrapper::*)(int, const std::string&, const std::string&);
+using Handler = void (StoreBridge::*)(int, const std::string&, const std::string&);
 
 struct Answer {
     const char* name;
@@ -36,18 +36,17 @@ void PrintTo(const Answer& answer, std::ostream* out) {
 }
 
 const Answer kAnswers[] = {
-    {"onGetProducts", &IAPJniWrapper::onGetProducts, R"([{"mItemId":"gems_100"}])"},
-    {"onGetOwnedProducts", &IAPJniWrapper::onGetOwnedProducts, R"([{"mPurchaseId":"p1"}])"},
-    {"onPayment", &IAPJniWrapper::onPayment, R"({"mPurchaseId":"p1"})"},
-    {"onConsumePurchasedItems", &IAPJniWrapper::onConsumePurchasedItems,
-     R"([{"mStatusCode":"0"}])"},
+    {"onGetProducts", &StoreBridge::onGetProducts, R"([{"mItemId":"gems_100"}])"},
+    {"onGetOwnedProducts", &StoreBridge::onGetOwnedProducts, R"([{"mPurchaseId":"p1"}])"},
+    {"onPayment", &StoreBridge::onPayment, R"({"mPurchaseId":"p1"})"},
+    {"onConsumePurchasedItems", &StoreBridge::onConsumePurchasedItems, R"([{"mStatusCode":"0"}])"},
 };
 
 class AnswerHandlerTest : public ::testing::TestWithParam<Answer> {
   protected:
-    void SetUp() override { IAPJniWrapper::getInstance()->setListener(&listener); }
+    void SetUp() override { StoreBridge::getInstance()->setListener(&listener); }
     void TearDown() override {
-        IAPJniWrapper::getInstance()->removeListener();
+        StoreBridge::getInstance()->removeListener();
         CoreStandIn::SetCategoryVerbosity(kCategory, ELogVerbosity::Log);
     }
 
@@ -56,7 +55,7 @@ class AnswerHandlerTest : public ::testing::TestWithParam<Answer> {
 
 TEST_P(AnswerHandlerTest, WritesTheWarningOnceAndCallsNoListener) {
     FScopedLogCapture capture;
-    (IAPJniWrapper::getInstance()->*GetParam().handler)(0, "success", GetParam().json);
+    (StoreBridge::getInstance()->*GetParam().handler)(0, "success", GetParam().json);
 
     const std::vector<FLogLine> lines = capture.Lines();
     ASSERT_EQ(lines.size(), 1u);
@@ -68,7 +67,7 @@ TEST_P(AnswerHandlerTest, WritesTheWarningOnceAndCallsNoListener) {
 TEST_P(AnswerHandlerTest, IsSilentWhenTheCategoryIsSetToError) {
     ASSERT_TRUE(CoreStandIn::SetCategoryVerbosity(kCategory, ELogVerbosity::Error));
     FScopedLogCapture capture;
-    (IAPJniWrapper::getInstance()->*GetParam().handler)(0, "success", GetParam().json);
+    (StoreBridge::getInstance()->*GetParam().handler)(0, "success", GetParam().json);
     EXPECT_TRUE(capture.Lines().empty());
 }
 

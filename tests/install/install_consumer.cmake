@@ -28,7 +28,7 @@ step("install" ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix} --conf
 # Only the public interface is installed: every installed header is one a
 # game includes (below) or one that another installed header includes, and
 # every header they include is there. A header only the library's own
-# sources use (ModifiedUtf8.h, CAnswerSink.h, ...) fails the first check.
+# sources use (Utf16ToUtf8.h, CAnswerSink.h, ...) fails the first check.
 set(include_root ${prefix}/include/velmora)
 set(entry_headers IAP.h IAPQueuedListener.h ListenerRegistration.h IAPReconciliation.h IAPCInterface.h IAPCReconciliation.h IAPJniWrapper.h json98.h base64.h
     jnicpp11.h VelmoraIAPVersion.h VelmoraSandbox.h VelmoraSandboxC.h)

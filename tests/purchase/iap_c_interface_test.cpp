@@ -299,9 +299,11 @@ TEST_F(CInterfaceTest, TheLibraryParsesNothingForACallbackTable) {
     counting.version = VELMORA_IAP_C_VERSION;
     counting.onGetProducts = [](void*, int, const char*, size_t, const char*, size_t) { ++calls; };
     ASSERT_EQ(VelmoraIAP_setCallbacks(&counting), 1);
+    // Once first: the thread then keeps a text buffer of this length.
+    allocationsToDeliver(one);
     const long tableOne = allocationsToDeliver(one);
     const long tableHundred = allocationsToDeliver(hundred);
-    EXPECT_EQ(calls, 2);
+    EXPECT_EQ(calls, 3);
     EXPECT_EQ(tableHundred, tableOne) << "records were built for the table";
 
     IAP::setListener(&cppListener);

@@ -16,8 +16,10 @@
 #include <array>
 #include <atomic>
 #include <climits>
+#include <cstring>
 #include <map>
 #include <optional>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -26,6 +28,7 @@
 #include <unistd.h>
 
 #include "IAP.h"
+#include "ModifiedUtf8.h"
 #include "java_probe.h"
 #include "jnicpp11.h"
 #include "store_answers.h"
@@ -138,14 +141,21 @@ class ThrowingListener : public velmora::IAPListener {
 
 using velmora_test::CountingListener;
 
-// A JNIEnv for this thread that records every string borrowed and given back
-// and can make GetStringUTFChars fail for one string, as a VM out of memory
-// does: null, with an OutOfMemoryError pending. It allocates nothing.
+// A JNIEnv for this thread that records how the entry points read the
+// strings and can make GetStringRegion fail for one string, as a VM does for
+// a region out of bounds: nothing copied, a StringIndexOutOfBoundsException
+// pending. The entry points must copy the strings out with GetStringLength
+// and GetStringRegion alone; every other way to the characters, which
+// would lend them and need giving back, is counted as a borrow. It
+// allocates nothing.
 class SpyEnv {
   public:
     SpyEnv() : real(velmora_test::env()), table(*real->functions) {
-        table.GetStringUTFChars = &getChars;
-        table.ReleaseStringUTFChars = &release;
+        table.GetStringLength = &length;
+        table.GetStringRegion = &region;
+        table.GetStringUTFChars = &borrowUtf;
+        table.GetStringChars = &borrowChars;
+        table.GetStringCritical = &borrowCritical;
         table.ExceptionCheck = &exceptionCheck;
         table.ExceptionDescribe = &exceptionDescribe;
         table.ExceptionClear = &exceptionClear;
@@ -159,19 +169,11 @@ class SpyEnv {
 
     void failFor(jstring string) { failing = string; }
 
-    int gets = 0;
-    int nullGets = 0;
-    int releases = 0;
-    std::array<jstring, 4> released{};
-    std::array<std::pair<jstring, const char*>, 4> borrowed{};
-
-    int outstanding() const {
-        int count = 0;
-        for (const auto& b : borrowed) {
-            count += b.second != nullptr ? 1 : 0;
-        }
-        return count;
-    }
+    int lengths = 0;
+    int regions = 0;
+    int nullReads = 0;  // a length or region asked of a null string
+    int borrows = 0;
+    std::array<jstring, 8> read{};  // the strings regions were read of, in order
 
   private:
     // What the entry points are handed: an environment that knows its spy.
@@ -181,41 +183,46 @@ class SpyEnv {
 
     static SpyEnv& of(JNIEnv* e) { return *static_cast<SpiedEnv*>(e)->spy; }
 
-    static const char* JNICALL getChars(JNIEnv* e, jstring string, jboolean* isCopy) {
+    static jsize JNICALL length(JNIEnv* e, jstring string) {
         SpyEnv& spy = of(e);
-        ++spy.gets;
+        ++spy.lengths;
         if (string == nullptr) {
-            ++spy.nullGets;
-            return nullptr;
+            ++spy.nullReads;
+            return 0;
         }
-        if (string == spy.failing) {
-            const jclass oom = spy.real->FindClass("java/lang/OutOfMemoryError");
-            spy.real->ThrowNew(oom, "no memory for the string's bytes");
-            spy.real->DeleteLocalRef(oom);
-            return nullptr;
-        }
-        const char* chars = spy.real->GetStringUTFChars(string, isCopy);
-        for (auto& b : spy.borrowed) {
-            if (b.second == nullptr) {
-                b = {string, chars};
-                break;
-            }
-        }
-        return chars;
+        return spy.real->GetStringLength(string);
     }
 
-    static void JNICALL release(JNIEnv* e, jstring string, const char* chars) {
+    static void JNICALL region(JNIEnv* e, jstring string, jsize start, jsize count, jchar* out) {
         SpyEnv& spy = of(e);
-        if (spy.releases < static_cast<int>(spy.released.size())) {
-            spy.released[spy.releases] = string;
+        if (spy.regions < static_cast<int>(spy.read.size())) {
+            spy.read[spy.regions] = string;
         }
-        ++spy.releases;
-        for (auto& b : spy.borrowed) {
-            if (b.first == string && b.second == chars) {
-                b = {nullptr, nullptr};
-            }
+        ++spy.regions;
+        if (string == nullptr) {
+            ++spy.nullReads;
+            return;
         }
-        spy.real->ReleaseStringUTFChars(string, chars);
+        if (string == spy.failing) {
+            const jclass bounds = spy.real->FindClass("java/lang/StringIndexOutOfBoundsException");
+            spy.real->ThrowNew(bounds, "region refused");
+            spy.real->DeleteLocalRef(bounds);
+            return;
+        }
+        spy.real->GetStringRegion(string, start, count, out);
+    }
+
+    static const char* JNICALL borrowUtf(JNIEnv* e, jstring, jboolean*) {
+        ++of(e).borrows;
+        return nullptr;
+    }
+    static const jchar* JNICALL borrowChars(JNIEnv* e, jstring, jboolean*) {
+        ++of(e).borrows;
+        return nullptr;
+    }
+    static const jchar* JNICALL borrowCritical(JNIEnv* e, jstring, jboolean*) {
+        ++of(e).borrows;
+        return nullptr;
     }
 
     static jboolean JNICALL exceptionCheck(JNIEnv* e) { return of(e).real->ExceptionCheck(); }
@@ -381,6 +388,89 @@ TEST_F(EntryTest, LoneSurrogatesFromJavaReachTheListenerAsReplacementCharacters)
     }
 }
 
+// What the entry points gave the game when they read a string through
+// GetStringUTFChars and made its modified UTF-8 standard.
+std::string throughModifiedUtf8(const velmora_test::LocalString& string) {
+    JNIEnv* const env = velmora_test::env();
+    const char* const chars = env->GetStringUTFChars(string.get(), nullptr);
+    const std::string standard = velmora::toStandardUtf8(chars, std::strlen(chars));
+    env->ReleaseStringUTFChars(string.get(), chars);
+    return standard;
+}
+
+// Random Java strings through the VM's entry: the text and a record's name
+// reach the listener byte for byte as through GetStringUTFChars. Every length
+// from 0 to 64 (around the vector blocks), and long texts whose pairs and
+// lone surrogates sit where the entry's reading chunks meet.
+TEST_F(EntryTest, RandomJavaStringsReachTheListenerAsThroughModifiedUtf8) {
+    std::mt19937 random(1181);
+    std::uniform_int_distribution<int> kind(0, 7);
+    std::uniform_int_distribution<int> any(0, 0xFFFF);
+    const auto randomText = [&](std::size_t length) {
+        std::u16string units;
+        while (units.size() < length) {
+            const int k = kind(random);
+            if (k == 7 && units.size() + 2 <= length) {
+                units += static_cast<char16_t>(0xD800 + any(random) % 0x400);
+                units += static_cast<char16_t>(0xDC00 + any(random) % 0x400);
+            } else {
+                units += static_cast<char16_t>(k <= 1   ? any(random) % 0x80
+                                               : k == 2 ? 0
+                                               : k == 3 ? 0x80 + any(random) % 0x780
+                                               : k == 4 ? 0xD800 + any(random) % 0x400
+                                               : k == 5 ? 0xDC00 + any(random) % 0x400
+                                                        : any(random));
+            }
+        }
+        return units;
+    };
+    std::vector<std::u16string> texts;
+    for (std::size_t length = 0; length <= 64; ++length) {
+        for (int n = 0; n < 20; ++n) {
+            texts.push_back(randomText(length));
+        }
+    }
+    const std::u16string pair = u"\xD83D\xDC8E";
+    for (const std::size_t at : {2046u, 2047u, 2048u, 4095u, 4096u}) {
+        std::u16string withPair(5000, u'a');
+        withPair.replace(at, 2, pair);
+        texts.push_back(withPair);
+        std::u16string withLoneHigh(5000, u'b');
+        withLoneHigh[at] = u'\xD83D';
+        texts.push_back(withLoneHigh);
+        std::u16string endingHigh(at + 1, u'c');
+        endingHigh[at] = u'\xDBFF';
+        texts.push_back(endingHigh);
+    }
+    texts.push_back(randomText(10000));
+
+    int mismatches = 0;
+    for (std::size_t n = 0; n < texts.size(); ++n) {
+        // The text as the first string, and as a record's name in the JSON
+        // with the characters JSON needs escaped left out.
+        std::u16string name = texts[n];
+        for (char16_t& unit : name) {
+            if (unit < 0x20 || unit == u'"' || unit == u'\\') {
+                unit = u'x';
+            }
+        }
+        const velmora_test::LocalString text(texts[n]);
+        const velmora_test::LocalString nameString(name);
+        const velmora_test::LocalString json(u"[{\"mItemName\":\"" + name + u"\"}]");
+        const std::size_t before = listener.calls().size();
+        velmora_test::deliver("products", 0, &text, &json);
+        const std::vector<RecordingListener::Call> calls = listener.calls();
+        ASSERT_EQ(calls.size(), before + 1);
+        ASSERT_EQ(calls.back().products.size(), 1u) << "text " << n;
+        const bool same = calls.back().text == throughModifiedUtf8(text) &&
+                          calls.back().products[0].mItemName == throughModifiedUtf8(nameString);
+        if (!same && ++mismatches <= 5) {
+            ADD_FAILURE() << "text " << n << " of " << texts[n].size() << " units";
+        }
+    }
+    EXPECT_EQ(mismatches, 0);
+}
+
 TEST_F(EntryTest, ListenerExceptionsStopAtTheBoundaryWhenJavaDelivers) {
     const std::pair<ThrowingListener::What, const char*> cases[] = {
         {ThrowingListener::standardException, "listener broke"},
@@ -426,13 +516,13 @@ const BorrowCase borrowCases[] = {
     {"first string null", ListenerKind::recording, StringKind::null, StringKind::text, 1, 0},
     {"second string null", ListenerKind::recording, StringKind::text, StringKind::null, 1, 0},
     {"both strings null", ListenerKind::recording, StringKind::null, StringKind::null, 1, 0},
-    {"first string's bytes unavailable", ListenerKind::recording, StringKind::unavailable,
+    {"first string's region refused", ListenerKind::recording, StringKind::unavailable,
      StringKind::text, 1, 0},
-    {"second string's bytes unavailable", ListenerKind::recording, StringKind::text,
+    {"second string's region refused", ListenerKind::recording, StringKind::text,
      StringKind::unavailable, 1, 0},
 };
 
-TEST_F(EntryTest, BorrowedStringsAreGivenBackInOrderOnEveryPath) {
+TEST_F(EntryTest, StringsAreCopiedOutInOrderAndNothingIsLeftBorrowedOnEveryPath) {
     for (const BorrowCase& c : borrowCases) {
         for (const Entry& e : entries) {
             SCOPED_TRACE(std::string(c.name) + ", " + e.kind);
@@ -471,14 +561,17 @@ TEST_F(EntryTest, BorrowedStringsAreGivenBackInOrderOnEveryPath) {
             const std::string described =
                 velmora_test::captureErr([&] { e.call(spy.get(), nullptr, 5, first, second); });
 
-            EXPECT_EQ(spy.nullGets, 0) << "GetStringUTFChars called with a null string";
-            EXPECT_EQ(spy.outstanding(), 0);
-            EXPECT_EQ(spy.releases, spy.gets - unavailable);
-            if (spy.releases == 2) {
-                EXPECT_EQ(spy.released[0], first);
-                EXPECT_EQ(spy.released[1], second);
+            EXPECT_EQ(spy.nullReads, 0) << "a null string's characters asked for";
+            EXPECT_EQ(spy.borrows, 0);
+            // Each string that is there: its length, then one region.
+            const int present = (c.first != StringKind::null) + (c.second != StringKind::null);
+            EXPECT_EQ(spy.lengths, present);
+            EXPECT_EQ(spy.regions, present);
+            if (present == 2) {
+                EXPECT_EQ(spy.read[0], first);
+                EXPECT_EQ(spy.read[1], second);
             }
-            EXPECT_EQ(velmora_test::occurrences(described, "OutOfMemoryError"),
+            EXPECT_EQ(velmora_test::occurrences(described, "StringIndexOutOfBoundsException"),
                       static_cast<std::size_t>(unavailable));
             EXPECT_EQ(static_cast<int>(errorLines(capture).size()), c.errors);
             EXPECT_EQ(static_cast<int>(recorder.calls().size() + throwsStandard.raised +
@@ -487,6 +580,9 @@ TEST_F(EntryTest, BorrowedStringsAreGivenBackInOrderOnEveryPath) {
             for (const RecordingListener::Call& call : recorder.calls()) {
                 EXPECT_EQ(call.code, 5);
                 EXPECT_EQ(call.text, c.first == StringKind::text ? "first \xC3\xA9" : "");
+                if (e.slot == RecordingListener::products) {
+                    EXPECT_EQ(call.products.size(), c.second == StringKind::text ? 1u : 0u);
+                }
                 if (e.slot == RecordingListener::consume) {
                     EXPECT_EQ(call.consumed.size(), c.second == StringKind::text ? 1u : 0u);
                 }
@@ -500,12 +596,18 @@ TEST_F(EntryTest, AnAllocationFailureAnywhereInAnAnswerStopsAtTheBoundary) {
     CountingListener counting;
     IAP::setListener(&counting);
     for (const Entry& e : entries) {
-        const velmora_test::LocalString text(u"code \u00e9 \U0001F600");
+        // Longer than a string holds inline: even in steady state the answer
+        // allocates.
+        const velmora_test::LocalString text(u"code \u00e9 \U0001F600, a status message");
         const velmora_test::LocalString json(
             std::string(e.slot == RecordingListener::payment   ? store_answers::payment
                         : e.slot == RecordingListener::owned   ? store_answers::owned
                         : e.slot == RecordingListener::consume ? store_answers::consumed
                                                                : store_answers::products));
+        // Once before counting, so that the thread's kept buffers hold this
+        // answer: what is counted and failed is an answer in steady state.
+        e.call(velmora_test::env(), nullptr, 0, text.get(), json.get());
+        ASSERT_EQ(counting.calls.exchange(0), 1);
         long allocations = 0;
         {
             SpyEnv spy;
@@ -528,8 +630,7 @@ TEST_F(EntryTest, AnAllocationFailureAnywhereInAnAnswerStopsAtTheBoundary) {
             }
             EXPECT_TRUE(failed);
             EXPECT_EQ(counting.calls.exchange(0), 0);
-            EXPECT_EQ(spy.outstanding(), 0);
-            EXPECT_EQ(spy.releases, 2);
+            EXPECT_EQ(spy.borrows, 0);
             const std::vector<LogLine> errors = errorLines(capture);
             ASSERT_EQ(errors.size(), 1u);
             EXPECT_NE(errors[0].message.find("bad_alloc"), std::string::npos);

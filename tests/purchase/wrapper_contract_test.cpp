@@ -129,10 +129,12 @@ KeepRule keepRuleIn(const std::string& file) {
     return rule;
 }
 
-TEST(WrapperContractTest, TheSandboxWrapperAndThePlainDoubleHaveEveryRequestAndAnswer) {
+TEST(WrapperContractTest, TheSandboxWrapperAndEveryDoubleHaveEveryRequestAndAnswer) {
     const std::pair<const char*, const char*> wrappers[] = {
         {"the sandbox store's wrapper", VELMORA_SANDBOX_STORE_JAR},
         {"the tests' plain double", VELMORA_PLAIN_DOUBLE_JAR},
+        {"the load-race double", VELMORA_LOAD_RACE_DOUBLE_JAR},
+        {"the robustness tests' counting double", VELMORA_COUNTING_DOUBLE_JAR},
     };
     for (const auto& [wrapper, jar] : wrappers) {
         const std::set<std::string> declared =

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "IAPJniWrapper.h"
+#include "StoreBridge.h"
 
 namespace velmora {
 
@@ -16,45 +16,45 @@ std::string toUtf8(const FString& text) {
 }  // namespace
 
 void IAP::setListener(IAPListener* listener) {
-    IAPJniWrapper::getInstance()->setListener(listener);
+    StoreBridge::getInstance()->setListener(listener);
 }
 
 void IAP::removeListener() {
-    IAPJniWrapper::getInstance()->removeListener();
+    StoreBridge::getInstance()->removeListener();
 }
 
 bool IAP::removeListenerIf(const IAPListener* listener) {
-    return IAPJniWrapper::getInstance()->removeListenerIf(listener);
+    return StoreBridge::getInstance()->removeListenerIf(listener);
 }
 
 IAPListener* IAP::getListener() {
-    return IAPJniWrapper::getInstance()->getListener();
+    return StoreBridge::getInstance()->getListener();
 }
 
 void IAP::setOperationMode(int mode) {
-    IAPJniWrapper::getInstance()->setOperationMode(mode);
+    StoreBridge::getInstance()->setOperationMode(mode);
 }
 
 void IAP::getProductDetails(const FString& itemIds) {
     const std::string text = toUtf8(itemIds);
-    IAPJniWrapper::getInstance()->getProductDetails(text);
+    StoreBridge::getInstance()->getProductDetails(text);
 }
 
 void IAP::getOwnedList(const FString& productType) {
     const std::string text = toUtf8(productType);
-    IAPJniWrapper::getInstance()->getOwnedList(text);
+    StoreBridge::getInstance()->getOwnedList(text);
 }
 
 void IAP::startPayment(const FString& itemId, const FString& passThroughParam,
                        bool showSuccessDialog) {
     const std::string item = toUtf8(itemId);
     const std::string param = toUtf8(passThroughParam);
-    IAPJniWrapper::getInstance()->startPayment(item, param, showSuccessDialog);
+    StoreBridge::getInstance()->startPayment(item, param, showSuccessDialog);
 }
 
 void IAP::consumePurchasedItems(const FString& purchaseIds) {
     const std::string text = toUtf8(purchaseIds);
-    IAPJniWrapper::getInstance()->consumePurchasedItems(text);
+    StoreBridge::getInstance()->consumePurchasedItems(text);
 }
 
 }  // namespace velmora

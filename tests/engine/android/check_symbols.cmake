@@ -5,7 +5,7 @@
 #     module's C++ names (velmora::, json98::, base64), so nothing it defines
 #     can meet a symbol of the library;
 #   - the bridge in the module is the Android one: the editor's warning-only
-#     bridge (IAPJniWrapper.cpp) compiles to nothing there.
+#     bridge (StoreBridgeEditor.cpp) compiles to nothing there.
 # Instantiations of the standard library (std::, __gnu_cxx::) and jni.h's
 # inline wrappers (JNIEnv, JavaVM), which both may hold as weak copies of the
 # same code, are left out.
@@ -71,13 +71,13 @@ endforeach()
 # Which member of the archive defines the bridge's requests.
 execute_process(COMMAND ${NM} --format=posix --defined-only -A ${MODULE}
     OUTPUT_VARIABLE members RESULT_VARIABLE result ERROR_QUIET)
-string(REGEX MATCHALL "\\[[^]\n]+\\]: _ZN7velmora13IAPJniWrapper17getProductDetails[^ \n]*"
+string(REGEX MATCHALL "\\[[^]\n]+\\]: _ZN7velmora11StoreBridge17getProductDetails[^ \n]*"
     bridges "${members}")
-if(NOT bridges MATCHES "^\\[IAPJniWrapperAndroid\\.cpp\\.o\\]: [^;]*$")
+if(NOT bridges MATCHES "^\\[StoreBridgeAndroid\\.cpp\\.o\\]: [^;]*$")
     string(APPEND failures "  the bridge's requests come from ${bridges}, not only the Android bridge\n")
 endif()
 # (A sanitizer build still gives the empty object its own start-up code.)
-if(members MATCHES "\\[IAPJniWrapper\\.cpp\\.o\\]: [^ \n]*velmora")
+if(members MATCHES "\\[StoreBridgeEditor\\.cpp\\.o\\]: [^ \n]*velmora")
     string(APPEND failures "  the editor's warning-only bridge defines symbols in the Android form\n")
 endif()
 

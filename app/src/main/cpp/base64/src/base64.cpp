@@ -1,6 +1,7 @@
 #include "base64.h"
 
 #include <cstddef>
+#include <cstdint>
 
 namespace {
 
@@ -31,6 +32,27 @@ constexpr bool decoderMatchesAlphabet() {
     return true;
 }
 static_assert(decoderMatchesAlphabet(), "decoder and alphabet disagree");
+
+// Set in a table entry of a character outside the alphabet; above the 24
+// bits that four sextets fill.
+constexpr std::uint32_t kInvalid = 0x80000000u;
+
+// For each place of a character in a group of four, the character's sextet
+// already shifted to that place, or kInvalid.
+struct DecodeTable {
+    std::uint32_t shifted[4][256];
+
+    constexpr DecodeTable() : shifted() {
+        for (int place = 0; place < 4; ++place) {
+            for (int c = 0; c < 256; ++c) {
+                const int sextet = sextetOf(static_cast<unsigned char>(c));
+                shifted[place][c] =
+                    sextet < 0 ? kInvalid : static_cast<std::uint32_t>(sextet) << (18 - 6 * place);
+            }
+        }
+    }
+};
+constexpr DecodeTable kDecode;
 
 }  // namespace
 
@@ -68,37 +90,45 @@ std::string base64_decode(const std::string& text) {
 }
 
 std::string base64_decode(const char* text, std::size_t length) {
-    std::string out;
-    out.reserve(length / 4 * 3 + 2);
+    std::string out(length / 4 * 3 + 3, '\0');
+    const unsigned char* const in = reinterpret_cast<const unsigned char*>(text);
+    char* o = &out[0];
 
-    unsigned long group = 0;
-    int count = 0;
-    for (std::size_t i = 0; i < length; ++i) {
-        const char ch = text[i];
-        // "=" is outside the alphabet too, so padding ends the scan like any
-        // foreign character and whatever follows it is never looked at.
-        const int sextet = sextetOf(static_cast<unsigned char>(ch));
-        if (sextet < 0) {
+    // Whole groups of four characters, each looked up in its position's
+    // table and the three bytes written at once; a character outside the
+    // alphabet ("=" among them) sets the invalid bit and ends the groups.
+    std::size_t i = 0;
+    for (; i + 4 <= length; i += 4) {
+        const std::uint32_t group = kDecode.shifted[0][in[i]] | kDecode.shifted[1][in[i + 1]] |
+                                    kDecode.shifted[2][in[i + 2]] | kDecode.shifted[3][in[i + 3]];
+        if ((group & kInvalid) != 0) {
             break;
         }
-        group = (group << 6) | static_cast<unsigned long>(sextet);
-        if (++count == 4) {
-            out += static_cast<char>((group >> 16) & 0xFF);
-            out += static_cast<char>((group >> 8) & 0xFF);
-            out += static_cast<char>(group & 0xFF);
-            group = 0;
-            count = 0;
-        }
+        o[0] = static_cast<char>((group >> 16) & 0xFF);
+        o[1] = static_cast<char>((group >> 8) & 0xFF);
+        o[2] = static_cast<char>(group & 0xFF);
+        o += 3;
     }
 
-    // A partial group of k characters carries k - 1 whole bytes in its leading
-    // bits; the low bits left over are dropped whatever they hold.
+    // A partial group of k characters, up to the end or the first foreign
+    // character, carries k - 1 whole bytes in its leading bits; the low bits
+    // left over are dropped whatever they hold.
+    std::uint32_t group = 0;
+    int count = 0;
+    for (; count < 4 && i < length; ++i, ++count) {
+        const std::uint32_t sextet = kDecode.shifted[3][in[i]];
+        if ((sextet & kInvalid) != 0) {
+            break;
+        }
+        group = (group << 6) | sextet;
+    }
     if (count >= 2) {
         group <<= 6 * (4 - count);
-        out += static_cast<char>((group >> 16) & 0xFF);
+        *o++ = static_cast<char>((group >> 16) & 0xFF);
         if (count == 3) {
-            out += static_cast<char>((group >> 8) & 0xFF);
+            *o++ = static_cast<char>((group >> 8) & 0xFF);
         }
     }
+    out.resize(static_cast<std::size_t>(o - out.data()));
     return out;
 }

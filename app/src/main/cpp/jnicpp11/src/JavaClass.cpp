@@ -4,7 +4,10 @@
 
 #include <algorithm>
 
-#include "jnicpp11.h"
+#include "jnicpp11/EnvUtil.h"
+#include "jnicpp11/Jni.h"
+#include "jnicpp11/JniException.h"
+#include "jnicpp11/LocalRef.h"
 
 namespace jnicpp11 {
 namespace {

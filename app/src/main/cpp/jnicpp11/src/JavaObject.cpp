@@ -2,7 +2,9 @@
 
 #include <thread>
 
-#include "jnicpp11.h"
+#include "jnicpp11/Jni.h"
+#include "jnicpp11/JniException.h"
+#include "jnicpp11/LocalRef.h"
 
 namespace jnicpp11 {
 namespace {

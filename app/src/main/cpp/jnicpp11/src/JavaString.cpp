@@ -1,6 +1,9 @@
 #include "jnicpp11/JavaString.h"
 
-#include "jnicpp11.h"
+#include "jnicpp11/EnvUtil.h"
+#include "jnicpp11/Jni.h"
+#include "jnicpp11/JniException.h"
+#include "jnicpp11/LocalRef.h"
 
 namespace jnicpp11 {
 

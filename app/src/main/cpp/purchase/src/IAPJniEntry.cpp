@@ -6,12 +6,13 @@
 #include <android/log.h>
 #include <jni.h>
 
-#include <cstring>
+#include <cstddef>
 #include <exception>
 #include <string>
 
 #include "IAPJniWrapper.h"
-#include "ModifiedUtf8.h"
+#include "ThreadKept.h"
+#include "Utf16ToUtf8.h"
 #include "WrapperContract.h"
 #include "jnicpp11.h"
 
@@ -34,63 +35,72 @@ void logEscapedException(const char* where) {
     }
 }
 
-// The bytes of an answer's two Java strings, borrowed from the VM for as long
-// as the answer is handled and given back in order, first string first, on
-// every path. A null string, or one whose bytes the VM cannot supply, reads
-// as empty text and is not given back.
-class BorrowedAnswerChars {
-  public:
-    BorrowedAnswerChars(JNIEnv* jniEnv, jstring first, jstring second)
-        : env(jniEnv), strings{first, second}, chars{nullptr, nullptr} {
-        chars[0] = borrow(first);
-        chars[1] = borrow(second);
+// An answer's texts are read as UTF-16, a chunk at a time, with
+// GetStringRegion into a buffer on this stack, and converted to standard
+// UTF-8 in one pass of our own. The VM's modified UTF-8 would have to be
+// made standard by a second pass, and GetStringUTFChars allocates a copy
+// for every call.
+//
+// Why GetStringRegion and not GetStringCritical: a region is a plain copy
+// made by the VM under its own rules, so nothing is pinned and no critical
+// section is held while we convert. On HotSpot a Latin-1 (compact) string
+// has no UTF-16 to lend: GetStringCritical allocates and widens a copy, and
+// for any other string it holds off the garbage collector (GCLocker) until
+// released. ART does the same for its compressed strings and, for the rest,
+// pins the array or suspends moving collection. A region is widened straight
+// into our chunk in both VMs, never allocates, and between our JNI calls
+// the collector may run freely: the string itself stays reachable through
+// the caller's local reference, and strings are immutable, so the length
+// read first holds for every region.
+const std::size_t chunkUnits = 2048;
+
+// Reads a Java string into `out` (emptied first) as standard UTF-8. A null
+// string reads as empty. A region the VM refuses (it leaves an exception
+// pending, which the bounds taken from GetStringLength rule out) is
+// described, cleared, and the string reads as empty.
+void readUtf8(JNIEnv* env, jstring string, std::string& out) {
+    out.clear();
+    if (string == nullptr) {
+        return;
     }
-
-    ~BorrowedAnswerChars() {
-        for (int i = 0; i < 2; ++i) {
-            if (chars[i] != nullptr) {
-                env->ReleaseStringUTFChars(strings[i], chars[i]);
-            }
-        }
-    }
-
-    BorrowedAnswerChars(const BorrowedAnswerChars&) = delete;
-    BorrowedAnswerChars& operator=(const BorrowedAnswerChars&) = delete;
-
-    // JNI gives modified UTF-8; the game gets standard UTF-8.
-    std::string text(int index) const {
-        return chars[index] == nullptr
-                   ? std::string()
-                   : velmora::toStandardUtf8(chars[index], std::strlen(chars[index]));
-    }
-
-  private:
-    const char* borrow(jstring string) {
-        if (string == nullptr) {
-            return nullptr;
-        }
-        const char* const bytes = env->GetStringUTFChars(string, nullptr);
-        if (bytes == nullptr) {
-            // The VM is out of memory and has left an OutOfMemoryError pending.
+    const jsize length = env->GetStringLength(string);
+    jchar chunk[chunkUnits];
+    char utf8[3 * chunkUnits];
+    static_assert(sizeof utf8 >= 3 * chunkUnits, "a chunk's UTF-8 fits its buffer");
+    jsize at = 0;
+    while (at < length) {
+        jsize count = length - at < static_cast<jsize>(chunkUnits) ? length - at
+                                                                   : static_cast<jsize>(chunkUnits);
+        env->GetStringRegion(string, at, count, chunk);
+        if (env->ExceptionCheck()) {
             jnicpp11::JniException::checkException(env);
+            out.clear();
+            return;
         }
-        return bytes;
+        // A high surrogate that ends a chunk is read again with the next,
+        // where its low half may be.
+        if (at + count < length && velmora::isHighSurrogate(chunk[count - 1])) {
+            --count;
+        }
+        // Converted on the stack, where the bytes are still in the cache
+        // when appended: a kept buffer then grows without being zero-filled.
+        const char* const end = velmora::utf16ToUtf8(chunk, static_cast<std::size_t>(count), utf8);
+        out.append(utf8, static_cast<std::size_t>(end - utf8));
+        at += count;
     }
-
-    JNIEnv* const env;
-    const jstring strings[2];
-    const char* chars[2];
-};
+}
 
 // The one path of every answer, keyed by its kind.
 void deliver(const char* entryName, velmora::AnswerKind kind, JNIEnv* env, jint code, jstring first,
              jstring json) {
     try {
-        const BorrowedAnswerChars chars(env, first, json);
-        velmora::IAPJniWrapper* const bridge = velmora::IAPJniWrapper::getInstance();
-        const std::string firstText = chars.text(0);
-        const std::string jsonText = chars.text(1);
-        bridge->onAnswer(kind, code, firstText, jsonText);
+        // The first text is a short status message; the JSON text, up to
+        // megabytes, is kept by the thread for its next answer.
+        std::string firstText;
+        velmora::ThreadKept<std::string> jsonText;
+        readUtf8(env, first, firstText);
+        readUtf8(env, json, jsonText.get());
+        velmora::IAPJniWrapper::getInstance()->onAnswer(kind, code, firstText, jsonText.get());
     } catch (...) {
         logEscapedException(entryName);
     }

@@ -5,6 +5,7 @@
 #include "IAPAnswerRecords.h"
 #include "IAPRecords.h"
 #include "NeverDestroyed.h"
+#include "ThreadKept.h"
 #include "WrapperContract.h"
 #include "jnicpp11.h"
 
@@ -22,7 +23,12 @@ void deliverList(IAPListener* target,
                  void (IAPListener::*operation)(int, const std::string&,
                                                 const std::vector<Record>&),
                  int code, const std::string& text, const std::string& json) {
-    const std::vector<Record> records = recordsFromAnswer<Record>(json);
+    // The list's storage is the thread's, kept for its next answer.
+    ThreadKept<std::vector<Record>> kept;
+    std::vector<Record>& records = kept.get();
+    if (!recordsInOnePass(json, records)) {
+        records = recordsFromTree<Record>(json);
+    }
     (target->*operation)(code, text, records);
 }
 

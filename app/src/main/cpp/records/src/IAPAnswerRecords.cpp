@@ -3,13 +3,25 @@
 #include <cstddef>
 #include <functional>
 
+#include "IAPKeyIndex.h"
 #include "IAPRecordFields.h"
+#include "IAPRecordTables.h"
+#include "NeverDestroyed.h"
 #include "json98.h"
 #include "json98_reader.h"
 
 namespace velmora {
 
 namespace {
+
+// A record at its missing-key values, copied for each new record: cheaper
+// than reading a null JSON value through the record's table every time.
+// Never destroyed, for answers that arrive during process exit.
+template <typename Record>
+const Record& blankRecord() {
+    static const NeverDestroyed<Record> blank(json98::Json::nul_json);
+    return blank.get();
+}
 
 // A handler of json98's reader that fills records as their values are read.
 // Each value goes where its slot says: into a new record per element of the
@@ -47,7 +59,7 @@ class RecordBuilder {
           records(list),
           answerRecord(single),
           keyIndex(index()),
-          learned(0),
+          order(learnedOrder()),
           keyNumber(0),
           firstKeyAt(unknown),
           sized(list == nullptr) {}
@@ -165,21 +177,39 @@ class RecordBuilder {
         return built;
     }
 
+    static const std::size_t maxLearned = 32;
+
+    // The rows of the keys as the last record of this kind listed them;
+    // null where its key was none of the record's.
+    struct LearnedOrder {
+        const fields::Field<Record>* rows[maxLearned];
+        std::size_t learned;
+    };
+
+    // Kept per thread from one answer to the next: a store lists the keys in
+    // the same order in every answer of a kind. Only a prediction, checked
+    // against the key, so an answer nested in another on the thread may
+    // share it.
+    static LearnedOrder& learnedOrder() {
+        static thread_local LearnedOrder kept = {{}, 0};
+        return kept;
+    }
+
     // Answers list one record's keys in the order of the one before: the
     // row its key at this place had is tried first.
     const fields::Field<Record>* predicted(const char* key, std::size_t size) const {
-        if (keyNumber >= learned || order[keyNumber] == nullptr) {
+        if (keyNumber >= order.learned || order.rows[keyNumber] == nullptr) {
             return nullptr;
         }
-        const fields::Field<Record>* row = order[keyNumber];
+        const fields::Field<Record>* row = order.rows[keyNumber];
         return row->keySize == size && fields::sameKey(row->key, key, size) ? row : nullptr;
     }
 
     void learn(const fields::Field<Record>* row) {
         if (keyNumber < maxLearned) {
-            order[keyNumber] = row;
-            if (keyNumber >= learned) {
-                learned = keyNumber + 1;
+            order.rows[keyNumber] = row;
+            if (keyNumber >= order.learned) {
+                order.learned = keyNumber + 1;
             }
         }
     }
@@ -196,20 +226,15 @@ class RecordBuilder {
     void containerInField(Slot slot) { slot.row->read(*slot.record, fields::Value{"", 0, 0.0}); }
 
     Record& newRecord() {
-        records->emplace_back(json98::Json::nul_json);
+        records->push_back(blankRecord<Record>());
         return records->back();
     }
-
-    static const std::size_t maxLearned = 32;
 
     const std::string& text;
     std::vector<Record>* records;
     Record* answerRecord;
     const fields::KeyIndex<Record>& keyIndex;
-    // The rows of the keys as the last record listed them; null where its
-    // key was none of the record's.
-    const fields::Field<Record>* order[maxLearned];
-    std::size_t learned;
+    LearnedOrder& order;
     std::size_t keyNumber;
     std::size_t firstKeyAt;
     bool sized;
@@ -269,7 +294,7 @@ std::vector<Record> recordsFromAnswer(const std::string& json) {
 }
 
 PurchaseVo purchaseFromAnswer(const std::string& json) {
-    PurchaseVo purchase(json98::Json::nul_json);
+    PurchaseVo purchase(blankRecord<PurchaseVo>());
     if (purchaseInOnePass(json, purchase)) {
         return purchase;
     }

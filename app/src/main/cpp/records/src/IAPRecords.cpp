@@ -1,5 +1,7 @@
 #include "IAPRecords.h"
 
+#include "IAPRecordTables.h"
+
 namespace velmora {
 
 BaseVo::BaseVo(const json98::Json& json) {

@@ -3,7 +3,7 @@
 
 // The one description of the store's records. For each record: its fields in
 // order, each named after the JSON key it is read from, and the conversion
-// that turns that key's value into the field (IAPRecordFields.h). Both forms
+// that turns that key's value into the field (its tag below). Both forms
 // of the records declare their members from these lists (IAPRecords.h with
 // std::string texts, the engine's VelmoraIAPRecords.h with FString texts),
 // and their tables are made from them. Keys not listed are ignored.
@@ -17,6 +17,20 @@
 // Macros and standard C++ only: the engine's public header includes it.
 
 #include <cstdint>
+
+namespace velmora {
+namespace fields {
+
+// The conversions, as tags: a list names one per field, visitFields hands it
+// to its visitor, and the library's readers pick the reading by it.
+struct Text {};        // a JSON string, byte for byte
+struct Number {};      // a JSON number, a double
+struct Date {};        // milliseconds, an std::int64_t
+struct Flag {};        // a bool, true exactly for the string "Y"
+struct Base64Text {};  // a JSON string holding Base64, decoded
+
+}  // namespace fields
+}  // namespace velmora
 
 // LIST(FIELD) calls FIELD(name, Conversion) once per field.
 #define VELMORA_BASEVO_FIELDS(FIELD) \
@@ -83,3 +97,13 @@
 // macro of its own and declares each record's members with its list.
 #define VELMORA_DECLARE_FIELD_OF(TextType, name, conversion) \
     VELMORA_FIELD_TYPE_##conversion(TextType) name{};
+
+// Defines visitFields(record, visit) for a record type from its full list:
+// visit(key, field, Conversion()) for each field in the list's order.
+#define VELMORA_FIELD_VISIT(name, conversion) \
+    visit(#name, record.name, ::velmora::fields::conversion());
+#define VELMORA_DEFINE_FIELD_VISIT(RecordType, LIST)              \
+    template <typename Visitor>                                   \
+    void visitFields(const RecordType& record, Visitor&& visit) { \
+        LIST(VELMORA_FIELD_VISIT)                                 \
+    }

@@ -8,7 +8,7 @@
 //
 // The fields, their keys and the conversion of each key's value are listed
 // once, in IAPRecordLists.h, and the members below are declared from those
-// lists, in their order (visitFields walks them so). The conversions: Text is
+// lists, in their order. The conversions: Text is
 // the store's text as it came (also where it holds a number, as
 // mSubscriptionDurationMultiplier and mStatusCode do), Number a double, Flag
 // a bool that is true exactly when the store sent "Y", Base64Text the
@@ -29,7 +29,7 @@
 
 #include <string>
 
-#include "IAPRecordFields.h"
+#include "IAPRecordLists.h"
 #include "VelmoraIAPExport.h"
 #include "json98.h"
 
@@ -77,11 +77,18 @@ struct VELMORA_IAP_API ConsumeVo {
     VELMORA_CONSUMEVO_OWN_FIELDS(VELMORA_STD_FIELD)
 };
 
-VELMORA_DEFINE_FIELD_TABLE(BaseVo, VELMORA_BASEVO_ALL_FIELDS)
-VELMORA_DEFINE_FIELD_TABLE(ProductVo, VELMORA_PRODUCTVO_ALL_FIELDS)
-VELMORA_DEFINE_FIELD_TABLE(OwnedProductVo, VELMORA_OWNEDPRODUCTVO_ALL_FIELDS)
-VELMORA_DEFINE_FIELD_TABLE(PurchaseVo, VELMORA_PURCHASEVO_ALL_FIELDS)
-VELMORA_DEFINE_FIELD_TABLE(ConsumeVo, VELMORA_CONSUMEVO_ALL_FIELDS)
+// visitFields(record, visit): calls visit(key, field, conversion) once per
+// field of the record, its base's first, in the order of the lists: key the
+// JSON key (a C string, also the member's name), field a const reference to
+// the member, conversion a tag of velmora::fields (Text, Number, Date, Flag,
+// Base64Text), by value. For a game's own logs, saves or checks of every
+// field without naming each, e.g.
+//   visitFields(purchase, [&](const char* key, const auto& field, auto) { ... });
+VELMORA_DEFINE_FIELD_VISIT(BaseVo, VELMORA_BASEVO_ALL_FIELDS)
+VELMORA_DEFINE_FIELD_VISIT(ProductVo, VELMORA_PRODUCTVO_ALL_FIELDS)
+VELMORA_DEFINE_FIELD_VISIT(OwnedProductVo, VELMORA_OWNEDPRODUCTVO_ALL_FIELDS)
+VELMORA_DEFINE_FIELD_VISIT(PurchaseVo, VELMORA_PURCHASEVO_ALL_FIELDS)
+VELMORA_DEFINE_FIELD_VISIT(ConsumeVo, VELMORA_CONSUMEVO_ALL_FIELDS)
 
 }  // namespace velmora
 

@@ -7,6 +7,12 @@
 #include <type_traits>
 
 #include "VelmoraIAPExport.h"
+// The typed calls need this class complete: JavaObject.h leaves them to
+// the end of this header.
+#ifndef JNICPP11_DEFER_TYPED_CALLS
+#define JNICPP11_DEFER_TYPED_CALLS
+#define JNICPP11_ARGS_H_DEFERS
+#endif
 #include "jnicpp11/JavaObject.h"
 #include "jnicpp11/internal/Portability.h"
 
@@ -57,3 +63,9 @@ inline jlong adaptArg(long value) {
 }
 
 }  // namespace jnicpp11
+
+#ifdef JNICPP11_ARGS_H_DEFERS
+#undef JNICPP11_ARGS_H_DEFERS
+#undef JNICPP11_DEFER_TYPED_CALLS
+#include "jnicpp11/internal/TypedCalls.h"  // IWYU pragma: export
+#endif

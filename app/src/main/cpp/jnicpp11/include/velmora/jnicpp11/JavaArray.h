@@ -6,6 +6,12 @@
 #include <string>
 
 #include "VelmoraIAPExport.h"
+// The typed calls need this class complete: JavaObject.h leaves them to
+// the end of this header.
+#ifndef JNICPP11_DEFER_TYPED_CALLS
+#define JNICPP11_DEFER_TYPED_CALLS
+#define JNICPP11_JAVAARRAY_H_DEFERS
+#endif
 #include "jnicpp11/JavaObject.h"
 
 namespace jnicpp11 {
@@ -31,3 +37,9 @@ class VELMORA_IAP_API JavaArray<JavaObject> : public JavaObject {
 };
 
 }  // namespace jnicpp11
+
+#ifdef JNICPP11_JAVAARRAY_H_DEFERS
+#undef JNICPP11_JAVAARRAY_H_DEFERS
+#undef JNICPP11_DEFER_TYPED_CALLS
+#include "jnicpp11/internal/TypedCalls.h"  // IWYU pragma: export
+#endif

@@ -86,3 +86,7 @@ class VELMORA_IAP_API JavaClass {
 };
 
 }  // namespace jnicpp11
+
+// JavaObject, which the member templates return, and with it their
+// definitions: the header alone is enough to call them.
+#include "jnicpp11/JavaObject.h"  // IWYU pragma: export

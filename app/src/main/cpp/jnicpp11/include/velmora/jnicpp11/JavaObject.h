@@ -79,3 +79,11 @@ class VELMORA_IAP_API JavaObject {
 };
 
 }  // namespace jnicpp11
+
+// The member templates' definitions, once the class is complete: the header
+// alone is enough to call them. Args.h, JavaArray.h and JavaString.h, whose
+// classes derive from this one and which the definitions need, include them
+// at their own end instead.
+#ifndef JNICPP11_DEFER_TYPED_CALLS
+#include "jnicpp11/internal/TypedCalls.h"  // IWYU pragma: export
+#endif

@@ -6,6 +6,12 @@
 #include <string>
 
 #include "VelmoraIAPExport.h"
+// The typed calls need this class complete: JavaObject.h leaves them to
+// the end of this header.
+#ifndef JNICPP11_DEFER_TYPED_CALLS
+#define JNICPP11_DEFER_TYPED_CALLS
+#define JNICPP11_JAVASTRING_H_DEFERS
+#endif
 #include "jnicpp11/JavaObject.h"
 
 namespace jnicpp11 {
@@ -27,3 +33,9 @@ VELMORA_IAP_API std::string fromJString(jstring string, const std::string& defau
 VELMORA_IAP_API std::string fromJString(const JavaObject& string, const std::string& defaultValue);
 
 }  // namespace jnicpp11
+
+#ifdef JNICPP11_JAVASTRING_H_DEFERS
+#undef JNICPP11_JAVASTRING_H_DEFERS
+#undef JNICPP11_DEFER_TYPED_CALLS
+#include "jnicpp11/internal/TypedCalls.h"  // IWYU pragma: export
+#endif

@@ -1,6 +1,7 @@
 // Internal to the JNI layer: the typed call and field families, one per
 // result type, and the definitions of the call templates of JavaClass and
-// JavaObject. Included by jnicpp11.h after the handles are complete.
+// JavaObject. JavaClass.h and JavaObject.h include it after their class is
+// complete, so either alone gives its calls.
 #pragma once
 // IWYU pragma: private, include "jnicpp11.h"
 

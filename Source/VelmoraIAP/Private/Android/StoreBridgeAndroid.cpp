@@ -2,8 +2,7 @@
 // it. Only the library's C interface is used: the library defines its own
 // velmora::IAP, listener and records, with std::string texts and possibly
 // another C++ runtime, which must never meet this module's at run time.
-// By its path: the library's own IAPJniWrapper.h lies on the include path too.
-#include "../IAPJniWrapper.h"
+#include "StoreBridge.h"
 
 #if PLATFORM_ANDROID
 
@@ -102,7 +101,7 @@ void answer(void* context, int code, const char* text, size_t textSize, const ch
 
 // The listener is the table's context: the library's one slot holds both, so
 // an answer always reaches the listener that was set with its table.
-void IAPJniWrapper::setListener(IAPListener* newListener) {
+void StoreBridge::setListener(IAPListener* newListener) {
     if (newListener == nullptr) {
         VelmoraIAP_removeCallbacks();
         return;
@@ -123,38 +122,38 @@ void IAPJniWrapper::setListener(IAPListener* newListener) {
     }
 }
 
-void IAPJniWrapper::removeListener() {
+void StoreBridge::removeListener() {
     VelmoraIAP_removeCallbacks();
 }
 
-bool IAPJniWrapper::removeListenerIf(const IAPListener* registered) {
+bool StoreBridge::removeListenerIf(const IAPListener* registered) {
     return registered != nullptr && VelmoraIAP_removeCallbacksOf(registered) != 0;
 }
 
-IAPListener* IAPJniWrapper::getListener() {
+IAPListener* StoreBridge::getListener() {
     VelmoraIAPCallbacks callbacks;
     return VelmoraIAP_getCallbacks(&callbacks) != 0 ? static_cast<IAPListener*>(callbacks.context)
                                                     : nullptr;
 }
 
-void IAPJniWrapper::setOperationMode(int mode) {
+void StoreBridge::setOperationMode(int mode) {
     VelmoraIAP_setOperationMode(mode);
 }
 
-void IAPJniWrapper::getProductDetails(const std::string& itemIds) {
+void StoreBridge::getProductDetails(const std::string& itemIds) {
     VelmoraIAP_getProductDetails(itemIds.c_str());
 }
 
-void IAPJniWrapper::getOwnedList(const std::string& productType) {
+void StoreBridge::getOwnedList(const std::string& productType) {
     VelmoraIAP_getOwnedList(productType.c_str());
 }
 
-void IAPJniWrapper::startPayment(const std::string& itemId, const std::string& passThroughParam,
-                                 bool showSuccessDialog) {
+void StoreBridge::startPayment(const std::string& itemId, const std::string& passThroughParam,
+                               bool showSuccessDialog) {
     VelmoraIAP_startPayment(itemId.c_str(), passThroughParam.c_str(), showSuccessDialog ? 1 : 0);
 }
 
-void IAPJniWrapper::consumePurchasedItems(const std::string& purchaseIds) {
+void StoreBridge::consumePurchasedItems(const std::string& purchaseIds) {
     VelmoraIAP_consumePurchasedItems(purchaseIds.c_str());
 }
 

@@ -2,18 +2,18 @@
 
 // The module's bridge between the facade and the store, in one of two forms:
 //
-// - Where the store does not exist (the editor; IAPJniWrapper.cpp): every
+// - Where the store does not exist (the editor; StoreBridgeEditor.cpp): every
 //   request and every answer handler only writes the warning "Velmora IAP is
 //   not supported on this platform" under VelmoraIAP_Native, when its
 //   verbosity allows Warning. Nothing calls the handlers, since there are no
 //   JNI entry points; the listener slot is the `listener` field.
-// - On Android (Android/IAPJniWrapperAndroid.cpp): requests go to
+// - On Android (Android/StoreBridgeAndroid.cpp): requests go to
 //   libVelmoraIAP through its C interface, and the listener slot is the
 //   library's: the answers come back through its callback table on the Java
 //   thread, where the module parses them into the engine's records for the
 //   listener. An Android build never compiles the editor's form.
 //
-// One instance per process (IAPJniWrapperInstance.cpp, for both forms), in
+// One instance per process (StoreBridgeInstance.cpp, for both forms), in
 // the engine allocator, created on the first getInstance() call (also under a
 // race) and never destroyed. No lock: the editor's slot is an atomic
 // pointer, the Android one the library's.
@@ -26,9 +26,9 @@
 
 namespace velmora {
 
-class IAPJniWrapper {
+class StoreBridge {
   public:
-    static IAPJniWrapper* getInstance();
+    static StoreBridge* getInstance();
 
     // Non-owning; a null pointer empties the slot. In the editor the listener
     // is never called.
@@ -59,10 +59,10 @@ class IAPJniWrapper {
     static void operator delete(void* Block);
 
   private:
-    IAPJniWrapper() noexcept;
-    ~IAPJniWrapper();
-    IAPJniWrapper(const IAPJniWrapper&) = delete;
-    IAPJniWrapper& operator=(const IAPJniWrapper&) = delete;
+    StoreBridge() noexcept;
+    ~StoreBridge();
+    StoreBridge(const StoreBridge&) = delete;
+    StoreBridge& operator=(const StoreBridge&) = delete;
 
     std::atomic<IAPListener*> listener;  // the editor form's slot; unused on Android
 };

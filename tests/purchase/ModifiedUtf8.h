@@ -1,14 +1,11 @@
 #pragma once
 
+// The reference for the entry points' text conversion: GetStringUTFChars's
+// modified UTF-8 made standard afterwards, as the entry points once read
+// their strings. The UTF-16 conversion they use now must give the same bytes.
+
 #include <cstddef>
 #include <string>
-
-// Internal to the library: hidden from its exported symbols.
-#if defined(__GNUC__)
-#define VELMORA_INTERNAL __attribute__((visibility("hidden")))
-#else
-#define VELMORA_INTERNAL
-#endif
 
 namespace velmora {
 
@@ -19,9 +16,9 @@ namespace velmora {
 // becomes a zero byte. So whatever Java string the VM gave, the result is
 // valid UTF-8. Every other byte, malformed sequences the VM never writes
 // included, is kept as it is.
-VELMORA_INTERNAL std::string toStandardUtf8(const char* modifiedUtf8, std::size_t length);
+std::string toStandardUtf8(const char* modifiedUtf8, std::size_t length);
 
-VELMORA_INTERNAL inline std::string toStandardUtf8(const std::string& modifiedUtf8) {
+inline std::string toStandardUtf8(const std::string& modifiedUtf8) {
     return toStandardUtf8(modifiedUtf8.data(), modifiedUtf8.size());
 }
 

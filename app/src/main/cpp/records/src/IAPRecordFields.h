@@ -1,10 +1,10 @@
 #pragma once
-// IWYU pragma: private, include "IAPRecords.h"
 
 // The conversions of the records' fields and the tables made from the lists
 // of IAPRecordLists.h: one row per field with its key and its conversion. The
 // records' constructors, in both forms, and the bridge's one-pass builder
-// read through these tables; the record tests walk them with visitFields.
+// read through these tables. Not installed: a game sees the records and
+// visitFields (IAPRecords.h), never the rows.
 //
 // Standard C++ only, so the engine's form of the records can share it.
 // Everything here is constant data and functions: an answer arriving during
@@ -53,41 +53,36 @@ struct TextForm<std::string> {
     static void adopt(std::string& to, std::string&& bytes) { to = std::move(bytes); }
 };
 
-// The conversions; IAPRecordLists.h names the type of the field each fills.
+// How each conversion of IAPRecordLists.h fills its field, chosen by the
+// conversion's tag.
 
 // A JSON string, byte for byte.
-struct Text {
-    template <typename TextType>
-    static void read(TextType& field, const Value& v) {
-        TextForm<TextType>::assign(field, v.text, v.size);
-    }
-};
+template <typename TextType>
+void readAs(Text, TextType& field, const Value& v) {
+    TextForm<TextType>::assign(field, v.text, v.size);
+}
 
 // A JSON number as json98 reads it (fractions at single precision).
-struct Number {
-    static void read(double& field, const Value& v) { field = v.number; }
-};
+inline void readAs(Number, double& field, const Value& v) {
+    field = v.number;
+}
 
 // Milliseconds: the JSON number truncated toward zero at 64 bits; NaN and
 // numbers out of that range give the smallest 64-bit value.
-struct Date {
-    static void read(std::int64_t& field, const Value& v) {
-        field = json98::numbers::truncate_to<std::int64_t>(v.number);
-    }
-};
+inline void readAs(Date, std::int64_t& field, const Value& v) {
+    field = json98::numbers::truncate_to<std::int64_t>(v.number);
+}
 
 // True exactly when the JSON string is "Y": not "y", "Yes" or a JSON true.
-struct Flag {
-    static void read(bool& field, const Value& v) { field = v.size == 1 && v.text[0] == 'Y'; }
-};
+inline void readAs(Flag, bool& field, const Value& v) {
+    field = v.size == 1 && v.text[0] == 'Y';
+}
 
 // A JSON string holding Base64: the field holds the decoded bytes.
-struct Base64Text {
-    template <typename TextType>
-    static void read(TextType& field, const Value& v) {
-        TextForm<TextType>::adopt(field, base64_decode(v.text, v.size));
-    }
-};
+template <typename TextType>
+void readAs(Base64Text, TextType& field, const Value& v) {
+    TextForm<TextType>::adopt(field, base64_decode(v.text, v.size));
+}
 
 // One row of a record's table: the key and how its value lands in the field.
 template <typename Record>
@@ -104,7 +99,7 @@ template <typename Record, typename Conversion, typename Member, typename Owner,
           Member Owner::*member>
 struct Reader<Record, Conversion, Member Owner::*, member> {
     static void read(Record& record, const Value& value) {
-        Conversion::read(record.*member, value);
+        readAs(Conversion(), record.*member, value);
     }
 };
 
@@ -138,93 +133,6 @@ struct Table {
     }
 };
 
-// Whether a key's bytes are a row's key (of keySize bytes), eight bytes at a
-// time: the keys are short, and a call of memcmp costs more than they do.
-inline bool sameKey(const char* rowKey, const char* key, std::size_t keySize) {
-    std::size_t i = 0;
-    for (; i + 8 <= keySize; i += 8) {
-        std::uint64_t a, b;
-        std::memcpy(&a, rowKey + i, 8);
-        std::memcpy(&b, key + i, 8);
-        if (a != b) {
-            return false;
-        }
-    }
-    for (; i < keySize; ++i) {
-        if (rowKey[i] != key[i]) {
-            return false;
-        }
-    }
-    return true;
-}
-
-// A record's keys by a perfect hash: each key of the table has a slot of its
-// own, so a key is found, or known absent, with one comparison. The hash's
-// seed is searched once, when the index is made from the table.
-template <typename Record>
-class KeyIndex {
-  public:
-    explicit KeyIndex(const Table<Record>& of) : table(of), seed(0), perfect(false) {
-        for (unsigned trial = 1; trial < 4096 && !perfect; ++trial) {
-            seed = trial;
-            perfect = fill();
-        }
-    }
-
-    const Field<Record>* find(const char* key, std::size_t keySize) const {
-        if (!perfect) {
-            std::size_t hint = 0;
-            return table.find(key, keySize, hint);
-        }
-        const unsigned char row = slots[slotOf(key, keySize)];
-        if (row == empty) {
-            return nullptr;
-        }
-        const Field<Record>& field = table.rows[row];
-        return field.keySize == keySize && sameKey(field.key, key, keySize) ? &field : nullptr;
-    }
-
-  private:
-    static const unsigned char empty = 0xff;
-    static const std::size_t slotCount = 64;
-
-    std::size_t slotOf(const char* key, std::size_t keySize) const {
-        if (keySize == 0) {
-            return 0;
-        }
-        const unsigned char* k = reinterpret_cast<const unsigned char*>(key);
-        std::uint32_t h = seed;
-        h = h * 31u + static_cast<std::uint32_t>(keySize);
-        h = h * 31u + k[keySize > 1 ? 1 : 0];
-        h = h * 31u + k[keySize / 2];
-        h = h * 31u + k[keySize - 1];
-        h ^= h >> 7;
-        return h & (slotCount - 1);
-    }
-
-    bool fill() {
-        for (std::size_t i = 0; i < slotCount; ++i) {
-            slots[i] = empty;
-        }
-        if (table.size >= empty) {
-            return false;
-        }
-        for (std::size_t row = 0; row < table.size; ++row) {
-            const std::size_t slot = slotOf(table.rows[row].key, table.rows[row].keySize);
-            if (slots[slot] != empty) {
-                return false;
-            }
-            slots[slot] = static_cast<unsigned char>(row);
-        }
-        return true;
-    }
-
-    Table<Record> table;
-    std::uint32_t seed;
-    bool perfect;
-    unsigned char slots[slotCount];
-};
-
 // The constructors' reading: each entry of the value's object items that the
 // record lists lands in its field; the rest stay at their missing-key
 // values. Any value, object or not, is read through its entries, as
@@ -244,21 +152,13 @@ void readTree(Record& record, const json98::Json& json) {
 }  // namespace fields
 }  // namespace velmora
 
-// Defines, next to a record type, its table (tableOf) and a walk over its
-// fields (visitFields: visit(key, field, Conversion()) for each field in
-// order), from its full list.
+// Defines, next to a record type, its table (tableOf) from its full list.
 #define VELMORA_FIELD_ROW(name, conversion)                                                  \
     ::velmora::fields::field<Record, ::velmora::fields::conversion, decltype(&Record::name), \
                              &Record::name>(#name),
-#define VELMORA_FIELD_VISIT(name, conversion) \
-    visit(#name, record.name, ::velmora::fields::conversion());
 #define VELMORA_DEFINE_FIELD_TABLE(RecordType, LIST)                                          \
     inline ::velmora::fields::Table<RecordType> tableOf(const RecordType*) {                  \
         typedef RecordType Record;                                                            \
         static constexpr ::velmora::fields::Field<Record> rows[] = {LIST(VELMORA_FIELD_ROW)}; \
         return ::velmora::fields::Table<Record>{rows, sizeof rows / sizeof rows[0]};          \
-    }                                                                                         \
-    template <typename Visitor>                                                               \
-    void visitFields(const RecordType& record, Visitor&& visit) {                             \
-        LIST(VELMORA_FIELD_VISIT)                                                             \
     }

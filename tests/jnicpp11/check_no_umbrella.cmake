@@ -1,0 +1,16 @@
+# No source of the JNI layer includes its umbrella jnicpp11.h: each takes the
+# concept headers it uses, which stand alone.
+file(GLOB sources ${LAYER_DIR}/src/*.cpp ${LAYER_DIR}/src/*.h)
+set(offenders "")
+foreach(source ${sources})
+    file(STRINGS ${source} lines REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<](velmora/)?jnicpp11\\.h[\">]")
+    if(lines)
+        list(APPEND offenders ${source})
+    endif()
+endforeach()
+if(offenders)
+    string(REPLACE ";" "\n  " offenders "${offenders}")
+    message(FATAL_ERROR "include the concept headers, not jnicpp11.h:\n  ${offenders}")
+endif()
+list(LENGTH sources count)
+message(STATUS "${count} sources of the JNI layer, none includes jnicpp11.h")
