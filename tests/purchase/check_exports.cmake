@@ -55,6 +55,7 @@ set(designed_cpp_owners
     velmora::OwnedProductVo
     velmora::PurchaseVo
     velmora::ConsumeVo
+    velmora::reconciliation::logUnrecordablePurchase
     json98::Json
     json98::encode
     jnicpp11::Jni

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "StandIn/CoreStandIn.h"
 #include "VelmoraIAPReconciliation.h"
 #include "json98.h"
 
@@ -72,6 +73,44 @@ TEST(EngineReconciliationTest, DuplicateAnswerGrantsOnceAndTheSetReadsBack) {
     ASSERT_TRUE(velmora::PurchaseIdSet::parse(granted.serialize(), read));
     EXPECT_TRUE(read.contains(TEXT("SBX-7")));
     EXPECT_FALSE(velmora::PurchaseIdSet::parse(TEXT("SBX-7"), read)) << "no last line break";
+}
+
+// Paid purchases whose ids the save cannot hold, one both listed and
+// answered: each in plan.unrecordable once, never granted or consumed, and
+// one warning under the plug-in's category for each, per plan.
+TEST(EngineReconciliationTest, ReportsAndLogsEachUnrecordablePurchaseOnce) {
+    const std::vector<velmora::OwnedProductVo> owned = {
+        velmora::OwnedProductVo(item("", "gems_100", true)),
+        velmora::OwnedProductVo(item("SBX-\n7", "no_ads", false)),
+        velmora::OwnedProductVo(item("SBX-1", "gems_100", true)),
+    };
+    velmora::RunAnswers run;
+    run.payment(0, velmora::PurchaseVo(item("SBX-\n7", "no_ads", false)));
+    run.payment(0, velmora::PurchaseVo(item("SBX-\r8", "potion_fire", true)));
+    for (int round = 0; round < 2; ++round) {
+        const CoreStandIn::FScopedLogCapture capture;
+        const velmora::ReconciliationPlan plan =
+            velmora::reconcile(owned, velmora::PurchaseIdSet(), run);
+        std::vector<FString> reported;
+        for (const velmora::Grant& g : plan.unrecordable) {
+            reported.push_back(g.purchaseId);
+        }
+        EXPECT_EQ(texts(reported), (std::vector<Text>{TEXT(""), TEXT("SBX-\n7"), TEXT("SBX-\r8")}));
+        ASSERT_EQ(plan.grant.size(), 1u);
+        EXPECT_EQ(texts(plan.consume), (std::vector<Text>{TEXT("SBX-1")}));
+
+        const std::vector<CoreStandIn::FLogLine> lines = capture.Lines();
+        ASSERT_EQ(lines.size(), 3u);
+        const Text said[] = {TEXT("purchase id \"\" cannot"),
+                             TEXT("purchase id \"SBX-\\n7\" cannot"),
+                             TEXT("purchase id \"SBX-\\r8\" cannot")};
+        for (std::size_t i = 0; i < 3; ++i) {
+            const Text text(*lines[i].Text, static_cast<std::size_t>(lines[i].Text.Len()));
+            EXPECT_NE(text.find(said[i]), Text::npos) << i;
+            EXPECT_EQ(texts({lines[i].Category}), (std::vector<Text>{TEXT("VelmoraIAP_Native")}));
+            EXPECT_EQ(lines[i].Verbosity, ELogVerbosity::Warning);
+        }
+    }
 }
 
 }  // namespace

@@ -10,6 +10,13 @@
 #include <vector>
 
 #include "IAPReconciliation.h"
+#if !defined(_WIN32)
+// The platform log's stand-in (the Windows build has none: its lines go to
+// stderr there).
+#include <android/log.h>
+
+#include "android_log_capture.h"
+#endif
 #include "json98.h"
 
 namespace {
@@ -193,8 +200,12 @@ TEST(ReconcileTest, ReportsEveryPaidPurchaseItsSaveCannotRecord) {
         }
         ++n;
     }
-    for (const bool withList : {true, false}) {
+    // Twice each: every plan logs each of its own once.
+    for (const bool withList : {true, false, true, false}) {
         SCOPED_TRACE(withList ? "with the owned list" : "with the run's answers only");
+#if !defined(_WIN32)
+        const android_log::LogCapture log;
+#endif
         const velmora::ReconciliationPlan plan =
             withList ? velmora::reconcile(owned, PurchaseIdSet(), run)
                      : velmora::reconcile(PurchaseIdSet(), run);
@@ -209,6 +220,25 @@ TEST(ReconcileTest, ReportsEveryPaidPurchaseItsSaveCannotRecord) {
             }
         }
         EXPECT_EQ(reported, std::multiset<std::string>(expected.begin(), expected.end()));
+#if !defined(_WIN32)
+        const std::vector<android_log::LogLine> lines = log.lines("VelmoraIAP_Native");
+        EXPECT_EQ(lines.size(), expected.size());
+        for (const std::string& id : expected) {
+            std::string shown;
+            for (const char c : id) {
+                shown += c == '\n'   ? std::string("\\n")
+                         : c == '\r' ? std::string("\\r")
+                                     : std::string(1, c);
+            }
+            const std::string said = "with purchase id \"" + shown + "\" cannot be recorded";
+            int times = 0;
+            for (const android_log::LogLine& line : lines) {
+                times += line.message.find(said) != std::string::npos ? 1 : 0;
+                EXPECT_EQ(line.priority, ANDROID_LOG_WARN);
+            }
+            EXPECT_EQ(times, 1) << said;
+        }
+#endif
         std::vector<std::string> granted;
         for (const velmora::Grant& g : plan.grant) {
             granted.push_back(g.purchaseId);

@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <regex>
 #include <set>
@@ -47,6 +48,12 @@ struct Probe {
 Probe spawnProbe(const Folder& folder, const std::string& state,
                  const std::vector<std::string>& steps) {
     std::vector<std::string> args;
+    // Under the cross builds' user emulation (cmake/toolchains/qemu-user-run.sh)
+    // the probe, a foreign program too, starts through the same emulator.
+    const char* emulator = std::getenv("VELMORA_QEMU_EMULATOR");
+    if (emulator != nullptr && *emulator != '\0') {
+        args.push_back(emulator);
+    }
     args.push_back(VELMORA_PROBE);
     args.push_back(state);
     args.insert(args.end(), steps.begin(), steps.end());
@@ -63,7 +70,7 @@ Probe spawnProbe(const Folder& folder, const std::string& state,
     posix_spawn_file_actions_addopen(&files, 1, run.log.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                      0644);
     posix_spawn_file_actions_adddup2(&files, 1, 2);
-    EXPECT_EQ(posix_spawn(&run.pid, argv[0], &files, nullptr, argv.data(), environ), 0);
+    EXPECT_EQ(posix_spawnp(&run.pid, argv[0], &files, nullptr, argv.data(), environ), 0);
     posix_spawn_file_actions_destroy(&files);
     return run;
 }
@@ -169,7 +176,9 @@ TEST(SandboxStateFaithTest, IdsAreWrittenAheadSoNoKillHandsOneOutTwice) {
         ASSERT_EQ(kill(run.pid, SIGKILL), 0);
         int exitCode = 0;
         output = finish(run, exitCode);
-        const std::string id = idOf(linesOf(output).back());
+        const std::vector<std::string> lines = linesOf(output);
+        ASSERT_FALSE(lines.empty()) << "the probe printed nothing";
+        const std::string id = idOf(lines.back());
         ASSERT_NE(id, "") << output;
         EXPECT_TRUE(seen.insert(id).second) << id << " handed out twice";
     }

@@ -43,10 +43,24 @@ namespace velmora {
 // the next one; a nested or concurrent dispatch() delivers nothing and
 // returns 0, so the wrapped listener is never called twice at once.
 //
-// Failures: no exception leaves the four listener operations; an answer that
-// cannot be copied for lack of memory is dropped (getOwnedList recovers a
-// payment). An exception of the wrapped listener leaves dispatch(); the
-// answers after it stay queued for the next dispatch.
+// Failures, where this module is compiled with exceptions (the editor):
+// no exception leaves the four listener operations; an answer that cannot be
+// copied for lack of memory is dropped, and what its copy had taken is freed
+// (getOwnedList recovers a payment). An exception of the wrapped listener
+// leaves dispatch(); the answers after it stay queued for the next dispatch.
+//
+// Without exceptions (the engine's Android toolchain, module and game alike)
+// nothing here can catch, yet the C++ runtime's operator new still throws
+// std::bad_alloc where the engine has not put its own in place (the engine's
+// own ends the game through its out-of-memory handler instead). Such an
+// exception passes through these frames without running their clean-up:
+//   - in a listener operation (a Java thread), the blocks already taken for
+//     that answer's copy leak, and the library's JNI entry, built with
+//     exceptions, stops it there: the answer is dropped, the queue goes on;
+//   - from the wrapped listener in dispatch() (the game thread), nothing in
+//     the game can catch it: std::terminate ends the game.
+// On a host (the editor form, built with exceptions) the first case is the
+// dropped answer above, with nothing leaked.
 class VELMORAIAP_API IAPQueuedListener : public QueuedListener<IAPListener, IAP> {
   public:
     // Non-owning: `listener` must outlive this object.

@@ -9,6 +9,12 @@
 //   1. grant each purchase of plan.grant and record its id in the same save;
 //   2. then consume plan.consume;
 //   3. on start, and after every owned list, reconcile.
+//
+// A paid purchase whose id the save cannot hold (empty, or with a line
+// break) is in plan.unrecordable only, on every reconcile while the store
+// lists it, and logged once per reconcile (a warning under VelmoraIAP_Native).
+// Do not grant it unless the game records it some other way; tell the user
+// and support (item, id as received), and do not consume it.
 
 #include <string>
 #include <vector>
@@ -20,6 +26,12 @@
 namespace velmora {
 
 namespace reconciliation {
+
+// One warning line of the plug-in's log category (VelmoraIAP_Native) for a
+// paid purchase whose id the save cannot hold, with its item and its id (a
+// line break shown as \n or \r).
+VELMORAIAP_API void LogUnrecordablePurchase(const FString& PurchaseId, const FString& ItemId);
+
 template <>
 struct TextForm<FString> {
     using Char = TCHAR;
@@ -28,6 +40,9 @@ struct TextForm<FString> {
     }
     static FString text(const std::basic_string<TCHAR>& key) {
         return FString(static_cast<int32>(key.size()), key.c_str());
+    }
+    static void logUnrecordable(const FString& purchaseId, const FString& itemId) {
+        LogUnrecordablePurchase(purchaseId, itemId);
     }
 };
 }  // namespace reconciliation

@@ -26,8 +26,15 @@ std::once_flag attachedKeyOnce;
 void* const attachedByUs = &attachedKey;
 
 // Runs on the exiting thread, for threads this layer attached. The game may
-// have detached the thread since; then there is nothing left to do.
+// have detached the thread since; then there is nothing left to do. Counted
+// as a request: the VM's destruction waits for a detach under way, and a
+// thread that exits while the VM is being destroyed leaves it attached
+// rather than step into a VM that is going away.
 void detachOnExit(void*) {
+    const Jni::Call call;
+    if (!call) {
+        return;
+    }
     JavaVM* const vm = Jni::getJvm();
     void* env = nullptr;
     if (vm && vm->GetEnv(&env, JNI_VERSION_1_4) == JNI_OK) {

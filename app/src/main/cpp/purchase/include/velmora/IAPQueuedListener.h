@@ -51,8 +51,11 @@ namespace velmora {
 // whose state the wrapped listener touches.
 //
 // Failures: no exception leaves the four listener operations. If copying an
-// answer runs out of memory, that answer is dropped; the store keeps what the
-// user owns, so getOwnedList recovers a lost payment. An exception thrown by
+// answer runs out of memory, that answer is dropped and what its copy had
+// taken is freed; the store keeps what the user owns, so getOwnedList
+// recovers a lost payment. (This holds where the code is compiled with
+// exceptions, as the library is; the engine form without them is described
+// in its own header.) An exception thrown by
 // the wrapped listener leaves dispatch() on the game's thread; the answer
 // that threw counts as delivered, and the ones after it stay queued, ahead of
 // any newer answer, for the next dispatch.

@@ -49,6 +49,9 @@ class AnswerQueue {
             // Out of memory: the answer is dropped rather than thrown into the Java thread.
         }
 #else
+        // Nothing to catch with: an operator new that throws passes through
+        // here without any clean-up (what the copy took so far leaks) to the
+        // caller's caller, the library's JNI entry on Android.
         keepCopy(operation, code, text, records);
 #endif
     }

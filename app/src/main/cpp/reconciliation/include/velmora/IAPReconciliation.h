@@ -17,7 +17,9 @@
 //
 // A paid purchase whose id the save cannot hold (empty, or with a line
 // break: no real store sends one, but it is paid for) is in plan.unrecordable
-// and nowhere else, on every reconcile while the store lists it. Grant it
+// and nowhere else, on every reconcile while the store lists it, and each
+// such purchase is logged once per reconcile (a warning in the platform log,
+// tag VelmoraIAP_Native). Grant it
 // only where the game can record it some other way; otherwise tell the user
 // and the game's support (item, purchase id as received), and do not consume
 // it: it stays owned, so it is never lost.
@@ -26,15 +28,26 @@
 
 #include "IAPReconciliationCore.h"
 #include "IAPRecords.h"
+#include "VelmoraIAPExport.h"
 
 namespace velmora {
 
 namespace reconciliation {
+
+// One warning line in the platform log (Android's log, tag VelmoraIAP_Native)
+// for a paid purchase whose id the save cannot hold, with its item and its
+// id (a line break shown as \n or \r).
+VELMORA_IAP_API void logUnrecordablePurchase(const std::string& purchaseId,
+                                             const std::string& itemId);
+
 template <>
 struct TextForm<std::string> {
     using Char = char;
     static const std::string& key(const std::string& text) { return text; }
     static const std::string& text(const std::string& key) { return key; }
+    static void logUnrecordable(const std::string& purchaseId, const std::string& itemId) {
+        logUnrecordablePurchase(purchaseId, itemId);
+    }
 };
 }  // namespace reconciliation
 

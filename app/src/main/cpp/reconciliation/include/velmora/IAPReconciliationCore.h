@@ -14,7 +14,9 @@ namespace velmora {
 namespace reconciliation {
 
 // TextForm<Text> has: using Char; static std::basic_string<Char> key(const
-// Text&); static Text text(const std::basic_string<Char>&).
+// Text&); static Text text(const std::basic_string<Char>&); static void
+// logUnrecordable(const Text& purchaseId, const Text& itemId), which writes
+// the form's log line for a paid purchase the save cannot hold.
 template <typename Text>
 struct TextForm;
 
@@ -110,7 +112,9 @@ struct BasicPlan {
     // Paid purchases whose id the save cannot hold (empty, or with a line
     // break), in none of the lists above: granting one without recording it
     // would grant it again on every start. Reported on every reconcile while
-    // the store lists them, so that no paid purchase goes unseen.
+    // the store lists them, so that no paid purchase goes unseen, and each
+    // logged once per reconcile (the form's log: the platform log, or the
+    // engine's under the plug-in's category).
     std::vector<BasicGrant<Text>> unrecordable;
 };
 
@@ -194,7 +198,8 @@ class PlanBuilder {
     BasicPlan<Text> plan;
 
   private:
-    // Once each, by id; an owned list and a payment may both hold it.
+    // Once each, by id, and logged once per plan; an owned list and a
+    // payment may both hold it.
     template <typename Item>
     void addUnrecordable(const Item& item) {
         const auto id = Form::key(item.mPurchaseId);
@@ -205,6 +210,7 @@ class PlanBuilder {
         }
         plan.unrecordable.push_back(BasicGrant<Text>{item.mPurchaseId, item.mItemId,
                                                      item.mConsumableYN, item.mPassThroughParam});
+        Form::logUnrecordable(item.mPurchaseId, item.mItemId);
     }
 
     const BasicPurchaseIdSet<Text>& granted;

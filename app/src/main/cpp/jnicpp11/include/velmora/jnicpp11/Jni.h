@@ -23,12 +23,18 @@ namespace jnicpp11 {
 //     between calls.
 //   - A thread the VM refuses to attach (too small a stack, a VM that has
 //     been destroyed) gets no environment; each refusal is logged once.
-//   - A request holds a Jni::Call across its JNI calls. The host that
-//     destroys the VM calls closeForShutdown() first: requests already in
-//     their JNI calls complete (it waits for them, within its bound), and
-//     every request after it returns at once without touching the VM, so no
-//     thread is left parked inside the VM once it is gone. The next setJvm
-//     (a new VM loading the library) opens requests again.
+//   - A thread in the middle of a JNI step when DestroyJavaVM runs never
+//     returns: the VM ends at a safepoint it never leaves, and the thread
+//     parks at its next step into the VM. So a request holds a Jni::Call
+//     across all of its JNI work, from attaching the thread to releasing its
+//     references, and so does the detach of a thread attached here at its
+//     exit. The host that destroys the VM calls closeForShutdown() first:
+//     requests and detaches under way complete (it waits for them, within
+//     its bound); every request after it returns at once without touching
+//     the VM, and a thread that exits after it stays attached to the VM that
+//     is going away instead of detaching. A request still in its Java method
+//     when the bound runs out is left to park. The next setJvm (a new VM
+//     loading the library) opens requests again.
 class VELMORA_IAP_API Jni {
   public:
     // One request's use of the VM; false when the VM is shutting down, and
@@ -45,8 +51,8 @@ class VELMORA_IAP_API Jni {
         bool admitted;
     };
 
-    // Refuses new requests and waits, up to `boundMs`, for those in
-    // progress; true when none is left.
+    // Refuses new requests (and detaches) and waits, up to `boundMs`, for
+    // those in progress; true when none is left. Then destroy the VM.
     static bool closeForShutdown(int boundMs);
 
     // The VM slot itself; it orders its reads and writes.
