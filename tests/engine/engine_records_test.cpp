@@ -46,16 +46,24 @@ std::string base64(const std::string& bytes) {
 template <typename Record>
 using TextFields = std::vector<std::pair<const char*, FString Record::*>>;
 
-template <typename Record>
-TextFields<Record> baseFields() {
-    return {{"mItemId", &Record::mItemId},
-            {"mItemName", &Record::mItemName},
-            {"mItemPriceString", &Record::mItemPriceString},
-            {"mCurrencyUnit", &Record::mCurrencyUnit},
-            {"mCurrencyCode", &Record::mCurrencyCode},
-            {"mItemDesc", &Record::mItemDesc},
-            {"mType", &Record::mType}};
+// A record's text fields, from its field list: a field added to the list is
+// in the table below by itself.
+template <typename Record, typename Member, typename Conversion>
+void addIfText(TextFields<Record>&, const char*, Member, Conversion) {}
+
+template <typename Record, typename Member>
+void addIfText(TextFields<Record>& fields, const char* key, Member member, velmora::fields::Text) {
+    fields.emplace_back(key, static_cast<FString Record::*>(member));
 }
+
+#define VELMORA_TEST_TEXT_FIELD(name, conversion) \
+    addIfText<Record>(fields, #name, &Record::name, velmora::fields::conversion());
+#define VELMORA_TEST_TEXT_FIELDS(Record, LIST) \
+    [] {                                       \
+        TextFields<Record> fields;             \
+        LIST(VELMORA_TEST_TEXT_FIELD)          \
+        return fields;                         \
+    }()
 
 // Every text key holds its own name and the suffix; the pass-through parameter
 // holds that in Base64.
@@ -78,53 +86,39 @@ void expectEachTextFieldReadsItsKey(TextFields<Record> fields, bool withPassThro
 TEST(EngineRecordsTest, EachTextFieldReadsItsKeyAndConvertsItFromUtf8) {
     {
         SCOPED_TRACE("BaseVo");
-        expectEachTextFieldReadsItsKey<BaseVo>(baseFields<BaseVo>(), false);
+        using Record = BaseVo;
+        expectEachTextFieldReadsItsKey(VELMORA_TEST_TEXT_FIELDS(BaseVo, VELMORA_BASEVO_ALL_FIELDS),
+                                       false);
     }
     {
         SCOPED_TRACE("ProductVo");
-        TextFields<ProductVo> fields = baseFields<ProductVo>();
-        fields.insert(
-            fields.end(),
-            {{"mSubscriptionDurationUnit", &ProductVo::mSubscriptionDurationUnit},
-             {"mSubscriptionDurationMultiplier", &ProductVo::mSubscriptionDurationMultiplier},
-             {"mItemImageUrl", &ProductVo::mItemImageUrl},
-             {"mItemDownloadUrl", &ProductVo::mItemDownloadUrl},
-             {"mReserved1", &ProductVo::mReserved1},
-             {"mReserved2", &ProductVo::mReserved2},
-             {"mFreeTrialPeriod", &ProductVo::mFreeTrialPeriod}});
-        expectEachTextFieldReadsItsKey(fields, false);
+        using Record = ProductVo;
+        expectEachTextFieldReadsItsKey(
+            VELMORA_TEST_TEXT_FIELDS(ProductVo, VELMORA_PRODUCTVO_ALL_FIELDS), false);
     }
     {
         SCOPED_TRACE("OwnedProductVo");
-        TextFields<OwnedProductVo> fields = baseFields<OwnedProductVo>();
-        fields.insert(fields.end(), {{"mPaymentId", &OwnedProductVo::mPaymentId},
-                                     {"mPurchaseId", &OwnedProductVo::mPurchaseId}});
-        expectEachTextFieldReadsItsKey(fields, true);
+        using Record = OwnedProductVo;
+        expectEachTextFieldReadsItsKey(
+            VELMORA_TEST_TEXT_FIELDS(OwnedProductVo, VELMORA_OWNEDPRODUCTVO_ALL_FIELDS), true);
         const OwnedProductVo owned{
             Json(Object{{"mPassThroughParam", Json(base64("param" + kSuffixUtf8))}})};
         EXPECT_EQ(text(owned.mPassThroughParam), TEXT("param") + kSuffix);
     }
     {
         SCOPED_TRACE("PurchaseVo");
-        TextFields<PurchaseVo> fields = baseFields<PurchaseVo>();
-        fields.insert(fields.end(), {{"mPaymentId", &PurchaseVo::mPaymentId},
-                                     {"mPurchaseId", &PurchaseVo::mPurchaseId},
-                                     {"mVerifyUrl", &PurchaseVo::mVerifyUrl},
-                                     {"mItemImageUrl", &PurchaseVo::mItemImageUrl},
-                                     {"mItemDownloadUrl", &PurchaseVo::mItemDownloadUrl},
-                                     {"mReserved1", &PurchaseVo::mReserved1},
-                                     {"mReserved2", &PurchaseVo::mReserved2}});
-        expectEachTextFieldReadsItsKey(fields, true);
+        using Record = PurchaseVo;
+        expectEachTextFieldReadsItsKey(
+            VELMORA_TEST_TEXT_FIELDS(PurchaseVo, VELMORA_PURCHASEVO_ALL_FIELDS), true);
         const PurchaseVo purchase{
             Json(Object{{"mPassThroughParam", Json(base64("param" + kSuffixUtf8))}})};
         EXPECT_EQ(text(purchase.mPassThroughParam), TEXT("param") + kSuffix);
     }
     {
         SCOPED_TRACE("ConsumeVo");
-        expectEachTextFieldReadsItsKey<ConsumeVo>({{"mPurchaseId", &ConsumeVo::mPurchaseId},
-                                                   {"mStatusString", &ConsumeVo::mStatusString},
-                                                   {"mStatusCode", &ConsumeVo::mStatusCode}},
-                                                  false);
+        using Record = ConsumeVo;
+        expectEachTextFieldReadsItsKey(
+            VELMORA_TEST_TEXT_FIELDS(ConsumeVo, VELMORA_CONSUMEVO_ALL_FIELDS), false);
     }
 }
 

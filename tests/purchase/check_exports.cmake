@@ -2,8 +2,13 @@
 # interface, both ways: every symbol it exports belongs to the interface, and
 # every part of the interface is exported. The library is built hidden, and
 # VELMORA_IAP_API (VelmoraIAPExport.h) marks the interface: a mark added to an
-# internal, or one lost from the interface, fails here.
-#   cmake -DLIBRARY=<path> -DNM=<nm> -P check_exports.cmake
+# internal, or one lost from the interface, fails here. So does a symbol of
+# the standard library (an instantiation over our types, which keeps its
+# default visibility: the version script VelmoraIAP.map makes them local) and
+# a private or protected member of an exported class (VELMORA_IAP_HIDDEN), as
+# the installed headers declare them (private_members.py, through clang++).
+#   cmake -DLIBRARY=<path> -DNM=<nm> [-DPYTHON=<python3> -DCLANGXX=<clang++>
+#         -DHEADERS=<a|b> -DFLAGS=<-I..|-I..>] -P check_exports.cmake
 
 cmake_minimum_required(VERSION 3.16)
 
@@ -72,6 +77,30 @@ set(designed_cpp_owners
     base64_encode
     base64_decode)
 
+# The library's own types, which installed headers name but a game never
+# makes or holds: an exported function that takes or gives one serves the
+# library alone (VELMORA_IAP_HIDDEN).
+set(internal_types velmora::AnswerKind velmora::AnswerSink velmora::ListenerSlot)
+
+# The private and protected members of the installed headers' classes.
+set(private_members "")
+if(DEFINED CLANGXX)
+    if(NOT CLANGXX OR NOT PYTHON)
+        message(FATAL_ERROR "the export check needs clang++ and python3 to read the headers' "
+            "private members (found: '${CLANGXX}', '${PYTHON}')")
+    endif()
+    string(REPLACE "|" ";" HEADERS "${HEADERS}")
+    string(REPLACE "|" ";" FLAGS "${FLAGS}")
+    execute_process(COMMAND ${PYTHON} ${CMAKE_CURRENT_LIST_DIR}/private_members.py ${CLANGXX}
+            ${HEADERS} -- ${FLAGS}
+        OUTPUT_VARIABLE private_listing RESULT_VARIABLE result)
+    if(NOT result EQUAL 0 OR private_listing STREQUAL "")
+        message(FATAL_ERROR "private_members.py could not read the installed headers")
+    endif()
+    string(REGEX REPLACE "\n$" "" private_listing "${private_listing}")
+    string(REPLACE "\n" ";" private_members "${private_listing}")
+endif()
+
 # The same listing twice, unsorted so that the lines match: mangled to sort
 # out the standard library, demangled to name owners and to read.
 foreach(form mangled demangled)
@@ -113,6 +142,9 @@ function(owner_of out name)
 endfunction()
 
 set(extra "")
+set(standard "")
+set(private "")
+set(internal "")
 set(seen_owners "")
 set(seen_c_names "")
 math(EXPR last "${count} - 1")
@@ -135,9 +167,27 @@ foreach(i RANGE ${last})
         continue()
     endif()
     # The standard library's templates keep their default visibility under
-    # -fvisibility=hidden, and an instantiation over an internal type is
-    # hidden with it: those copies say nothing about our boundary.
-    if(symbol MATCHES "^_Z(T[VISTH]|TT|Z)?N?K?(St|9__gnu_cxx)" OR symbol MATCHES "^_ZSt")
+    # -fvisibility=hidden when instantiated over exported types; a game
+    # makes its own copies, so the library keeps them local.
+    if(symbol MATCHES "^_Z(T[VISTH]|TT|Z|GVZ)?N?[KVRO]*(St|9__gnu_cxx)" OR symbol MATCHES "^_ZSt")
+        string(APPEND standard "  ${readable}\n")
+        continue()
+    endif()
+    list(FIND private_members "${symbol}" at_private)
+    if(NOT at_private EQUAL -1)
+        string(APPEND private "  ${readable}\n")
+        continue()
+    endif()
+    set(internal_type "")
+    foreach(type ${internal_types})
+        string(FIND "${readable}" "${type}" at_type)
+        if(NOT at_type EQUAL -1)
+            set(internal_type ${type})
+            break()
+        endif()
+    endforeach()
+    if(internal_type)
+        string(APPEND internal "  ${readable}\n")
         continue()
     endif()
     owner_of(owner "${readable}")
@@ -166,6 +216,15 @@ foreach(name ${designed_c_names} ${designed_cpp_owners})
 endforeach()
 
 set(report "")
+if(standard)
+    string(APPEND report "exported, but the standard library's:\n${standard}")
+endif()
+if(private)
+    string(APPEND report "exported, but private or protected in its class:\n${private}")
+endif()
+if(internal)
+    string(APPEND report "exported, but taking or giving the library's own types:\n${internal}")
+endif()
 if(extra)
     string(APPEND report "exported, but not part of the designed interface:\n${extra}")
 endif()

@@ -102,6 +102,57 @@ std::string parameterDescriptor(const std::string& javaTypes) {
 
 // The packaging file's keep rule for one class: its class name, and its
 // members as written.
+std::string sourceText(const std::string& pathInTree) {
+    std::ifstream in(std::string(VELMORA_SOURCE_ROOT) + "/" + pathInTree, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The text of `from` up to `to` in `text`, or "" when `from` is not there.
+std::string between(const std::string& text, const std::string& from, const std::string& to) {
+    const std::size_t begin = text.find(from);
+    if (begin == std::string::npos) {
+        return "";
+    }
+    const std::size_t end = text.find(to, begin + from.size());
+    return text.substr(begin, end == std::string::npos ? std::string::npos : end - begin);
+}
+
+// Each quoted name in `text` that is followed, after a comma, by a quoted
+// text: the method and descriptor arguments of a JNI lookup.
+std::vector<std::pair<std::string, std::string>> quotedPairs(const std::string& text,
+                                                             const std::string& after) {
+    std::vector<std::pair<std::string, std::string>> pairs;
+    for (std::size_t at = text.find(after); at != std::string::npos;
+         at = text.find(after, at + 1)) {
+        const std::size_t nameOpen = text.find('"', at);
+        const std::size_t nameClose = text.find('"', nameOpen + 1);
+        const std::size_t textOpen = text.find('"', nameClose + 1);
+        const std::size_t textClose = text.find('"', textOpen + 1);
+        if (textClose == std::string::npos) {
+            break;
+        }
+        pairs.emplace_back(text.substr(nameOpen + 1, nameClose - nameOpen - 1),
+                           text.substr(textOpen + 1, textClose - textOpen - 1));
+    }
+    return pairs;
+}
+
+std::set<std::string> requestNames() {
+    std::set<std::string> names;
+    velmora::wrapper::forEachRequest([&names](const auto& request) { names.insert(request.name); });
+    return names;
+}
+
+std::set<std::string> requestsWithDescriptors() {
+    std::set<std::string> requests;
+    velmora::wrapper::forEachRequest([&requests](const auto& request) {
+        requests.insert(std::string(request.name) + descriptorOf(request));
+    });
+    return requests;
+}
+
 struct KeepRule {
     std::string className;
     std::vector<std::string> members;
@@ -166,12 +217,64 @@ TEST(WrapperContractTest, TheKeepRulesKeepExactlyTheContractsRequestsAndItsNativ
             ADD_FAILURE() << "a keep rule outside the contract: " << member;
         }
     }
-    std::set<std::string> requests;
-    velmora::wrapper::forEachRequest([&requests](const auto& request) {
-        requests.insert(std::string(request.name) + descriptorOf(request));
-    });
-    EXPECT_EQ(kept, requests);
+    EXPECT_EQ(kept, requestsWithDescriptors());
     EXPECT_TRUE(nativesKept) << "the native answer methods are not kept";
+}
+
+// The contract's other copies in the tree, held to it by their text: the
+// README's table of the wrapper's methods and its native methods, the UPL
+// check's list of the methods ProGuard keeps, the JNI benchmark's lookups.
+TEST(WrapperContractTest, TheReadmeTheUplCheckAndTheBenchmarkNameTheContractsMethods) {
+    const std::string readme = sourceText("README.md");
+    const std::string table =
+        between(readme, "Static methods it provides:", "Static native methods");
+    ASSERT_FALSE(table.empty()) << "the README's table of the wrapper's methods is gone";
+    std::set<std::string> rows;
+    std::istringstream lines(table);
+    for (std::string line; std::getline(lines, line);) {
+        const std::string prefix = "| `static void ";
+        if (line.rfind(prefix, 0) != 0) {
+            continue;
+        }
+        const std::size_t open = line.find('(');
+        const std::size_t descriptorOpen = line.find("| `", open);
+        const std::size_t descriptorClose = line.find('`', descriptorOpen + 3);
+        ASSERT_NE(descriptorClose, std::string::npos) << line;
+        rows.insert(line.substr(prefix.size(), open - prefix.size()) +
+                    line.substr(descriptorOpen + 3, descriptorClose - descriptorOpen - 3));
+    }
+    EXPECT_EQ(rows, requestsWithDescriptors()) << "the README's table of the wrapper's methods";
+    const std::string natives = between(readme, "Static native methods", "\n\n");
+    for (const velmora::wrapper::Answer& answer : velmora::wrapper::answers) {
+        EXPECT_NE(natives.find("`" + std::string(answer.name) + "`"), std::string::npos)
+            << "the README's native methods lack " << answer.name;
+    }
+
+    const std::string upl =
+        between(sourceText("tests/engine/android/check_upl.py"), "WRAPPER_METHODS = [", "]");
+    ASSERT_FALSE(upl.empty()) << "check_upl.py has no WRAPPER_METHODS";
+    std::set<std::string> uplNames;
+    for (std::size_t open = upl.find('"'); open != std::string::npos;
+         open = upl.find('"', upl.find('"', open + 1) + 1)) {
+        uplNames.insert(upl.substr(open + 1, upl.find('"', open + 1) - open - 1));
+    }
+    EXPECT_EQ(uplNames, requestNames()) << "WRAPPER_METHODS of check_upl.py";
+
+    // Every static method the benchmark looks up on the wrapper is a request
+    // of the contract, with its descriptor.
+    const std::string bench = sourceText("bench/jni_roundtrip_bench.cpp");
+    ASSERT_FALSE(bench.empty());
+    std::size_t looked = 0;
+    const std::set<std::string> requests = requestsWithDescriptors();
+    for (const char* lookup : {"GetStaticMethodID(wrapperClass,", "GetStaticMethodID(wrapper,"}) {
+        for (const auto& method : quotedPairs(bench, lookup)) {
+            ++looked;
+            EXPECT_EQ(requests.count(method.first + method.second), 1u)
+                << "the benchmark looks up " << method.first << method.second
+                << " on the wrapper, which the contract does not have";
+        }
+    }
+    EXPECT_GT(looked, 0u) << "the benchmark's lookups on the wrapper were not found";
 }
 
 }  // namespace

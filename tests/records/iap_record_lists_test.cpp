@@ -1,14 +1,16 @@
 // The record lists are the one description of the store's keys; the places
 // outside the code that must name every key follow them. A key added to a
 // list fails here, for each place that does not have it yet, until it does:
-// the fuzz dictionary, the README's key table, the sandbox store's answers
-// and the generated answers of the load tests and benchmarks.
+// the fuzz dictionary, the README's key table, the sandbox store's answers,
+// the purchase tests' answers and the generated answers of the load tests and
+// benchmarks.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -78,6 +80,26 @@ std::string readmeRegion(const Record& record) {
     return readme.substr(begin, end == std::string::npos ? std::string::npos : end - begin);
 }
 
+// The purchase tests' hand-written answer of a record (store_answers.h):
+// from its `inline constexpr` line to the next.
+std::string storeAnswer(const Record& record) {
+    static const std::string answers = fileText("tests/purchase/store_answers.h");
+    const std::map<std::string, std::string> names = {{"ProductVo", "products"},
+                                                      {"OwnedProductVo", "owned"},
+                                                      {"PurchaseVo", "payment"},
+                                                      {"ConsumeVo", "consumed"}};
+    const auto name = names.find(record.name);
+    if (name == names.end()) {
+        return "";
+    }
+    const std::size_t begin = answers.find("const char* " + name->second + " =");
+    if (begin == std::string::npos) {
+        return "";
+    }
+    const std::size_t end = answers.find("\ninline constexpr", begin);
+    return answers.substr(begin, end == std::string::npos ? std::string::npos : end - begin);
+}
+
 struct Place {
     const char* name;
     // How a key stands there; %s is the key.
@@ -96,6 +118,7 @@ const Place places[] = {
      [](const Record&) {
          return fileText("sandbox/java/com/velmora/android/sdk/iap/lib/SandboxStore.java");
      }},
+    {"the purchase tests' answers (tests/purchase/store_answers.h)", "\"%s\":", false, storeAnswer},
     {"the generated answers (tests/support/answers)", "\"%s\":", false,
      [](const Record& record) {
          return record.generatedAnswer ? record.generatedAnswer() : std::string();

@@ -68,6 +68,18 @@ void expectEmpty(const Record& r) {
     });
 }
 
+// Every field of the record read from the answer, none left at its
+// missing-key value: a field added to the record's list fails the record's
+// "reads every field" test below until its answer carries the key (and the
+// test a value to expect).
+template <typename Record>
+void expectEveryFieldRead(const Record& r) {
+    visitFields(r, [](const char* key, const auto& value, auto /*conversion*/) {
+        EXPECT_NE(value, std::decay_t<decltype(value)>())
+            << key << " was not read: the answer of this test lacks it";
+    });
+}
+
 // The item fields shared by the three full answers below: a non-ASCII name
 // sent partly raw and partly escaped (U+1F525 as a surrogate pair), and a
 // price that a float holds exactly.
@@ -100,6 +112,7 @@ TEST(ProductVoTest, ReadsEveryFieldOfAProductAnswer) {
     ASSERT_EQ(answer.array_items().size(), 1u);
     const ProductVo r(answer.array_items()[0]);
 
+    expectEveryFieldRead(r);
     expectItemFields(r);
     EXPECT_EQ(r.mSubscriptionDurationUnit, "MONTH");
     EXPECT_EQ(r.mSubscriptionDurationMultiplier, "3");
@@ -119,6 +132,7 @@ TEST(OwnedProductVoTest, ReadsEveryFieldOfAnOwnedItemAnswer) {
     ASSERT_EQ(answer.array_items().size(), 1u);
     const OwnedProductVo r(answer.array_items()[0]);
 
+    expectEveryFieldRead(r);
     expectItemFields(r);
     EXPECT_EQ(r.mPaymentId, "TPMT2024122100001");
     EXPECT_EQ(r.mPurchaseId, "ZPUR000000000042");
@@ -136,6 +150,7 @@ TEST(PurchaseVoTest, ReadsEveryFieldOfAPaymentAnswer) {
         R"("mItemDownloadUrl":"https://dl.example.com/a.pak","mReserved1":"one",)"
         R"("mReserved2":"two"})"));
 
+    expectEveryFieldRead(r);
     expectItemFields(r);
     EXPECT_EQ(r.mPaymentId, "TPMT2024122100002");
     EXPECT_EQ(r.mPurchaseId, "ZPUR000000000043");
@@ -155,6 +170,8 @@ TEST(ConsumeVoTest, ReadsEveryFieldOfEachConsumeResult) {
     ASSERT_EQ(answer.array_items().size(), 2u);
     const ConsumeVo first(answer.array_items()[0]);
     const ConsumeVo second(answer.array_items()[1]);
+    expectEveryFieldRead(first);
+    expectEveryFieldRead(second);
 
     EXPECT_EQ(first.mPurchaseId, "ZPUR1");
     EXPECT_EQ(first.mStatusString, "success");

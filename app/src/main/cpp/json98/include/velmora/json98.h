@@ -128,7 +128,7 @@ class VELMORA_IAP_API Json {
     struct parse_tag {};
     // Parses straight into the returned object, so the validity flag reaches
     // the caller even where the compiler would copy a named return value.
-    Json(const std::string& in, parse_tag);
+    VELMORA_IAP_HIDDEN Json(const std::string& in, parse_tag);
 
     // The first byte of the slot doubles as the boolean of TYPE_BOOL values.
     double number;

@@ -38,25 +38,31 @@ class VELMORA_IAP_API IAPJniWrapper {
     // answer.
     void setListener(IAPListener* listener);
     void removeListener();
+    // The four below take the library's own types and serve its own units
+    // (the facade, the C interface, the entry points): not exported.
+    //
     // removeListener, only while the slot holds `listener` (and, when `sink`
     // is not null, that sink), compared and removed in one step: a listener
     // another thread sets meanwhile stays. Returns whether it removed.
-    bool removeListenerIf(const IAPListener* listener, const AnswerSink* sink = nullptr);
+    VELMORA_IAP_HIDDEN bool removeListenerIf(const IAPListener* listener,
+                                             const AnswerSink* sink = nullptr);
     IAPListener* getListener();
     // As setListener, with the sink that takes the listener's answers in
     // place of the parsing adapter (the C interface's callback table); a
     // null listener empties the slot. The slot keeps the sink alive while it
     // holds it and while an answer is in it.
-    void setAnswerSink(IAPListener* listener, std::shared_ptr<const AnswerSink> sink);
+    VELMORA_IAP_HIDDEN void setAnswerSink(IAPListener* listener,
+                                          std::shared_ptr<const AnswerSink> sink);
     // The listener and its sink, read together.
-    std::shared_ptr<const AnswerSink> getAnswerSink(IAPListener*& listener);
+    VELMORA_IAP_HIDDEN std::shared_ptr<const AnswerSink> getAnswerSink(IAPListener*& listener);
 
     // The one answer path, called by the JNI entry points with the kind, the
     // integer, the first text and the JSON text of an answer. Dropped,
     // unparsed, while no listener is set; otherwise handed once to the sink
     // set with the listener: for a C++ listener exactly one listener call,
     // whatever the JSON.
-    void onAnswer(AnswerKind kind, int code, const std::string& text, const std::string& json);
+    VELMORA_IAP_HIDDEN void onAnswer(AnswerKind kind, int code, const std::string& text,
+                                     const std::string& json);
     // onAnswer for each kind.
     void onGetProducts(int code, const std::string& text, const std::string& json);
     void onGetOwnedProducts(int code, const std::string& text, const std::string& json);
@@ -78,8 +84,8 @@ class VELMORA_IAP_API IAPJniWrapper {
 
   private:
     friend class NeverDestroyed<IAPJniWrapper>;
-    IAPJniWrapper();
-    ~IAPJniWrapper();
+    VELMORA_IAP_HIDDEN IAPJniWrapper();
+    VELMORA_IAP_HIDDEN ~IAPJniWrapper();
     IAPJniWrapper(const IAPJniWrapper&) = delete;
     IAPJniWrapper& operator=(const IAPJniWrapper&) = delete;
 

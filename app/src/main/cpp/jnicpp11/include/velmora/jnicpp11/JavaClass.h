@@ -73,13 +73,13 @@ class VELMORA_IAP_API JavaClass {
     R __staticCall(JNIEnv* env, jmethodID id, ...) const;
     template <typename R>
     R _staticField(JNIEnv* env, jfieldID id) const;
+    // Whether a call of member `name` can be made on env and this class; logs
+    // why not. The typed calls' first step (internal/TypedCalls.h), in the
+    // game's code where it instantiates them.
+    bool canCall(JNIEnv* env, const std::string& name) const;
 
   private:
     friend class JavaObject;
-
-    // Whether a call of member `name` can be made on env and this class; logs
-    // why not.
-    bool canCall(JNIEnv* env, const std::string& name) const;
 
     mutable std::string classPath;
     mutable std::shared_ptr<std::remove_pointer<jclass>::type> classRef;

@@ -72,7 +72,7 @@ class VELMORA_IAP_API JavaObject {
   private:
     using ObjectRef = std::shared_ptr<std::remove_pointer<jobject>::type>;
 
-    JavaObject(const ObjectRef& ref, const JavaClass& cls);
+    VELMORA_IAP_HIDDEN JavaObject(const ObjectRef& ref, const JavaClass& cls);
 
     ObjectRef objectRef;
     mutable JavaClass javaClass;

@@ -44,7 +44,9 @@ struct VELMORA_IAP_API MethodSignature {
 
     static void build(std::ostringstream&) {}
 
-  private:
+    // One argument's descriptor: its type's, or a handle's own class. A step
+    // of the templates above, which a game's calls instantiate in its own
+    // code, so the library exports it.
     template <typename T,
               typename std::enable_if<!std::is_base_of<JavaObject, T>::value, int>::type = 0>
     static std::string descriptorOf(const T&) {
