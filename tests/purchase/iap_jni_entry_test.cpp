@@ -400,8 +400,9 @@ std::string throughModifiedUtf8(const velmora_test::LocalString& string) {
 
 // Random Java strings through the VM's entry: the text and a record's name
 // reach the listener byte for byte as through GetStringUTFChars. Every length
-// from 0 to 64 (around the vector blocks), and long texts whose pairs and
-// lone surrogates sit where the entry's reading chunks meet.
+// from 0 to 64 (around the vector blocks), with surrogates often or not at
+// all, and long texts of each width whose pairs and lone surrogates sit where
+// the entry's reading chunks meet.
 TEST_F(EntryTest, RandomJavaStringsReachTheListenerAsThroughModifiedUtf8) {
     std::mt19937 random(1181);
     std::uniform_int_distribution<int> kind(0, 7);
@@ -424,23 +425,40 @@ TEST_F(EntryTest, RandomJavaStringsReachTheListenerAsThroughModifiedUtf8) {
         }
         return units;
     };
+    // Texts of one-, two- and three-byte characters without surrogates,
+    // whose blocks the vector forms pack at once.
+    std::uniform_int_distribution<int> width(0, 2);
+    const auto bmpText = [&](std::size_t length) {
+        std::u16string units;
+        while (units.size() < length) {
+            const int w = width(random);
+            const int unit = w == 0   ? any(random) % 0x80
+                             : w == 1 ? 0x80 + any(random) % 0x780
+                                      : 0x800 + any(random) % (0xD800 - 0x800);
+            units += static_cast<char16_t>(unit);
+        }
+        return units;
+    };
     std::vector<std::u16string> texts;
     for (std::size_t length = 0; length <= 64; ++length) {
         for (int n = 0; n < 20; ++n) {
             texts.push_back(randomText(length));
+            texts.push_back(bmpText(length));
         }
     }
     const std::u16string pair = u"\xD83D\xDC8E";
-    for (const std::size_t at : {2046u, 2047u, 2048u, 4095u, 4096u}) {
-        std::u16string withPair(5000, u'a');
-        withPair.replace(at, 2, pair);
-        texts.push_back(withPair);
-        std::u16string withLoneHigh(5000, u'b');
-        withLoneHigh[at] = u'\xD83D';
-        texts.push_back(withLoneHigh);
-        std::u16string endingHigh(at + 1, u'c');
-        endingHigh[at] = u'\xDBFF';
-        texts.push_back(endingHigh);
+    for (const char16_t filler : {u'a', u'\x00E9', u'\x65E5'}) {
+        for (const std::size_t at : {2046u, 2047u, 2048u, 4095u, 4096u}) {
+            std::u16string withPair(5000, filler);
+            withPair.replace(at, 2, pair);
+            texts.push_back(withPair);
+            std::u16string withLoneHigh(5000, filler);
+            withLoneHigh[at] = u'\xD83D';
+            texts.push_back(withLoneHigh);
+            std::u16string endingHigh(at + 1, filler);
+            endingHigh[at] = u'\xDBFF';
+            texts.push_back(endingHigh);
+        }
     }
     texts.push_back(randomText(10000));
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "IAPKeyIndex.h"
 #include "IAPRecords.h"
 #include "base64.h"
 #include "json98.h"
@@ -268,6 +269,41 @@ TEST(RecordFieldsTest, EachPaymentFieldReadsItsKeyWithItsConversion) {
         }
         ++index;
     });
+}
+
+// The builder's key comparison against memcmp: keys of every length up to
+// 40 (past each word and half word), equal, and differing in any one byte
+// (in its top bit or its lowest), with bytes around the key that differ too,
+// which a comparison must not read as the key's.
+TEST(KeyIndexTest, SameKeyIsMemcmpForEveryLengthAndEveryDifferingByte) {
+    int mismatches = 0;
+    for (std::size_t size = 0; size <= 40; ++size) {
+        std::string row(size + 16, 'k');
+        for (std::size_t i = 0; i < row.size(); ++i) {
+            row[i] = static_cast<char>('a' + (i * 7) % 26);
+        }
+        const char* const rowKey = row.data() + 8;
+        std::string copy = row;
+        copy[7] = '#';
+        copy[8 + size] = '#';
+        const char* const key = copy.data() + 8;
+        if (!velmora::fields::sameKey(rowKey, key, size) && ++mismatches < 5) {
+            ADD_FAILURE() << "equal keys of " << size << " bytes read as different";
+        }
+        for (std::size_t at = 0; at < size; ++at) {
+            for (const int flip : {0x80, 0x01}) {
+                std::string other = copy;
+                other[8 + at] = static_cast<char>(other[8 + at] ^ flip);
+                const bool same = velmora::fields::sameKey(rowKey, other.data() + 8, size);
+                if (same != (std::memcmp(rowKey, other.data() + 8, size) == 0) &&
+                    ++mismatches < 5) {
+                    ADD_FAILURE() << "keys of " << size << " bytes differing at " << at
+                                  << " read as the same";
+                }
+            }
+        }
+    }
+    EXPECT_EQ(mismatches, 0);
 }
 
 }  // namespace

@@ -65,8 +65,7 @@ void readUtf8(JNIEnv* env, jstring string, std::string& out) {
     }
     const jsize length = env->GetStringLength(string);
     jchar chunk[chunkUnits];
-    char utf8[3 * chunkUnits];
-    static_assert(sizeof utf8 >= 3 * chunkUnits, "a chunk's UTF-8 fits its buffer");
+    char utf8[velmora::utf8Bound(chunkUnits)];
     jsize at = 0;
     while (at < length) {
         jsize count = length - at < static_cast<jsize>(chunkUnits) ? length - at

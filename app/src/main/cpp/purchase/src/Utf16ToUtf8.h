@@ -12,10 +12,11 @@
 
 namespace velmora {
 
-// The most bytes the UTF-8 form of `units` UTF-16 code units takes: three per
-// unit (a pair's four bytes are two per unit).
-inline std::size_t utf8Bound(std::size_t units) {
-    return 3 * units;
+// The room the UTF-8 form of `units` UTF-16 code units needs: three bytes per
+// unit (a pair's four bytes are two per unit), and four more, which the
+// vector form's last store of a block may write past its characters.
+constexpr std::size_t utf8Bound(std::size_t units) {
+    return 3 * units + 4;
 }
 
 // Writes the standard UTF-8 form of the `length` UTF-16 code units at `units`
@@ -23,13 +24,28 @@ inline std::size_t utf8Bound(std::size_t units) {
 // of what it wrote. A surrogate pair becomes its character's four bytes, a
 // surrogate outside a pair (lone, reversed, or a high one at the end) becomes
 // U+FFFD, and U+0000 a zero byte: byte for byte what GetStringUTFChars gives
-// once its modified UTF-8 is made standard. Uses SSE2 or NEON where the
-// build's processor has it.
+// once its modified UTF-8 is made standard. Uses the best form the processor
+// has (see utf16ToUtf8Forms).
 VELMORA_INTERNAL char* utf16ToUtf8(const std::uint16_t* units, std::size_t length, char* out);
 
 // The same, without vector instructions: the form of processors without
-// them, and the reference the vector form is tested against.
+// them, and the reference the vector forms are tested against.
 VELMORA_INTERNAL char* utf16ToUtf8Scalar(const std::uint16_t* units, std::size_t length, char* out);
+
+using Utf16ToUtf8Form = char* (*)(const std::uint16_t*, std::size_t, char*);
+
+struct NamedUtf16ToUtf8Form {
+    const char* name;
+    Utf16ToUtf8Form convert;
+};
+
+// Every form this build has that the running processor can execute, the
+// scalar one first and utf16ToUtf8's choice last: "scalar"; on x86 with SSE2
+// "sse2" (ASCII blocks at once, the rest a unit at a time) and "ssse3"
+// (blocks of two- and three-byte characters through a byte shuffle); on
+// arm64 "neon" (the same through a table lookup). For the tests, which hold
+// each to the scalar form.
+VELMORA_INTERNAL const NamedUtf16ToUtf8Form* utf16ToUtf8Forms(std::size_t& count);
 
 inline bool isHighSurrogate(std::uint16_t unit) {
     return (unit & 0xFC00) == 0xD800;

@@ -14,18 +14,32 @@ namespace velmora {
 namespace fields {
 
 // Whether a key's bytes are a row's key (of keySize bytes), eight bytes at a
-// time: the keys are short, and a call of memcmp costs more than they do.
+// time: the keys are short, and a call of memcmp costs more than they do. A
+// key's last bytes are compared as the word (or half word) that ends with
+// them, overlapping the bytes before, rather than a byte at a time.
 inline bool sameKey(const char* rowKey, const char* key, std::size_t keySize) {
-    std::size_t i = 0;
-    for (; i + 8 <= keySize; i += 8) {
+    if (keySize >= 8) {
         std::uint64_t a, b;
-        std::memcpy(&a, rowKey + i, 8);
-        std::memcpy(&b, key + i, 8);
-        if (a != b) {
-            return false;
+        for (std::size_t i = 0; i + 8 < keySize; i += 8) {
+            std::memcpy(&a, rowKey + i, 8);
+            std::memcpy(&b, key + i, 8);
+            if (a != b) {
+                return false;
+            }
         }
+        std::memcpy(&a, rowKey + keySize - 8, 8);
+        std::memcpy(&b, key + keySize - 8, 8);
+        return a == b;
     }
-    for (; i < keySize; ++i) {
+    if (keySize >= 4) {
+        std::uint32_t a, b, c, d;
+        std::memcpy(&a, rowKey, 4);
+        std::memcpy(&b, key, 4);
+        std::memcpy(&c, rowKey + keySize - 4, 4);
+        std::memcpy(&d, key + keySize - 4, 4);
+        return ((a ^ b) | (c ^ d)) == 0;
+    }
+    for (std::size_t i = 0; i < keySize; ++i) {
         if (rowKey[i] != key[i]) {
             return false;
         }
