@@ -18,37 +18,29 @@
 
 namespace velmora_bench {
 
-// The peers' records: the same fields as the library's, filled the same way
-// (the flag from "Y", integers truncated, the pass-through decoded).
+// The peers' records: the library's fields, declared from the same lists
+// (IAPRecordLists.h) and so at the same missing-key values.
+#define PLAIN_FIELD(name, conversion) VELMORA_DECLARE_FIELD_OF(std::string, name, conversion)
 struct PlainBase {
-    std::string mItemId, mItemName;
-    double mItemPrice = 0.0;
-    std::string mItemPriceString, mCurrencyUnit, mCurrencyCode, mItemDesc, mType;
-    bool mConsumableYN = false;
+    VELMORA_BASEVO_FIELDS(PLAIN_FIELD)
 };
 
 struct PlainProduct : PlainBase {
-    std::string mSubscriptionDurationUnit, mSubscriptionDurationMultiplier, mItemImageUrl,
-        mItemDownloadUrl, mReserved1, mReserved2, mFreeTrialPeriod;
+    VELMORA_PRODUCTVO_OWN_FIELDS(PLAIN_FIELD)
 };
 
 struct PlainOwned : PlainBase {
-    std::string mPaymentId, mPurchaseId;
-    std::int64_t mPurchaseDate = 0;
-    std::string mPassThroughParam;
-    std::int64_t mSubscriptionEndDate = 0;
+    VELMORA_OWNEDPRODUCTVO_OWN_FIELDS(PLAIN_FIELD)
 };
 
 struct PlainPurchase : PlainBase {
-    std::string mPaymentId, mPurchaseId;
-    std::int64_t mPurchaseDate = 0;
-    std::string mVerifyUrl, mPassThroughParam, mItemImageUrl, mItemDownloadUrl, mReserved1,
-        mReserved2;
+    VELMORA_PURCHASEVO_OWN_FIELDS(PLAIN_FIELD)
 };
 
 struct PlainConsume {
-    std::string mPurchaseId, mStatusString, mStatusCode;
+    VELMORA_CONSUMEVO_OWN_FIELDS(PLAIN_FIELD)
 };
+#undef PLAIN_FIELD
 
 inline double textBlocks(const std::string& text, std::size_t inlineCapacity) {
     return text.size() > inlineCapacity ? 1 : 0;
@@ -66,62 +58,58 @@ inline std::int64_t truncated(double d) {
                : std::numeric_limits<std::int64_t>::min();
 }
 
-// Field readers over one object of a peer's DOM: Reader::text / number.
+// Field readers over one object of a peer's DOM (Reader::text / number),
+// each field read as its conversion says (the flag from "Y", dates
+// truncated, the pass-through decoded), in the lists' order.
+namespace fields = ::velmora::fields;
+
 template <typename Reader, typename Item>
-void fillBase(PlainBase& r, const Item& item) {
-    r.mItemId = Reader::text(item, "mItemId");
-    r.mItemName = Reader::text(item, "mItemName");
-    r.mItemPrice = Reader::number(item, "mItemPrice");
-    r.mItemPriceString = Reader::text(item, "mItemPriceString");
-    r.mCurrencyUnit = Reader::text(item, "mCurrencyUnit");
-    r.mCurrencyCode = Reader::text(item, "mCurrencyCode");
-    r.mItemDesc = Reader::text(item, "mItemDesc");
-    r.mType = Reader::text(item, "mType");
-    r.mConsumableYN = Reader::text(item, "mConsumableYN") == "Y";
+void fillField(std::string& field, const Item& item, const char* key, fields::Text) {
+    field = Reader::text(item, key);
 }
 
 template <typename Reader, typename Item>
+void fillField(double& field, const Item& item, const char* key, fields::Number) {
+    field = Reader::number(item, key);
+}
+
+template <typename Reader, typename Item>
+void fillField(std::int64_t& field, const Item& item, const char* key, fields::Date) {
+    field = truncated(Reader::number(item, key));
+}
+
+template <typename Reader, typename Item>
+void fillField(bool& field, const Item& item, const char* key, fields::Flag) {
+    field = Reader::text(item, key) == "Y";
+}
+
+template <typename Reader, typename Item>
+void fillField(std::string& field, const Item& item, const char* key, fields::Base64Text) {
+    field = base64_decode(Reader::text(item, key));
+}
+
+#define PLAIN_FILL(name, conversion) fillField<Reader>(r.name, item, #name, fields::conversion());
+
+template <typename Reader, typename Item>
 void fill(PlainProduct& r, const Item& item) {
-    fillBase<Reader>(r, item);
-    r.mSubscriptionDurationUnit = Reader::text(item, "mSubscriptionDurationUnit");
-    r.mSubscriptionDurationMultiplier = Reader::text(item, "mSubscriptionDurationMultiplier");
-    r.mItemImageUrl = Reader::text(item, "mItemImageUrl");
-    r.mItemDownloadUrl = Reader::text(item, "mItemDownloadUrl");
-    r.mReserved1 = Reader::text(item, "mReserved1");
-    r.mReserved2 = Reader::text(item, "mReserved2");
-    r.mFreeTrialPeriod = Reader::text(item, "mFreeTrialPeriod");
+    VELMORA_PRODUCTVO_ALL_FIELDS(PLAIN_FILL)
 }
 
 template <typename Reader, typename Item>
 void fill(PlainOwned& r, const Item& item) {
-    fillBase<Reader>(r, item);
-    r.mPaymentId = Reader::text(item, "mPaymentId");
-    r.mPurchaseId = Reader::text(item, "mPurchaseId");
-    r.mPurchaseDate = truncated(Reader::number(item, "mPurchaseDate"));
-    r.mPassThroughParam = base64_decode(Reader::text(item, "mPassThroughParam"));
-    r.mSubscriptionEndDate = truncated(Reader::number(item, "mSubscriptionEndDate"));
+    VELMORA_OWNEDPRODUCTVO_ALL_FIELDS(PLAIN_FILL)
 }
 
 template <typename Reader, typename Item>
 void fill(PlainPurchase& r, const Item& item) {
-    fillBase<Reader>(r, item);
-    r.mPaymentId = Reader::text(item, "mPaymentId");
-    r.mPurchaseId = Reader::text(item, "mPurchaseId");
-    r.mPurchaseDate = truncated(Reader::number(item, "mPurchaseDate"));
-    r.mVerifyUrl = Reader::text(item, "mVerifyUrl");
-    r.mPassThroughParam = base64_decode(Reader::text(item, "mPassThroughParam"));
-    r.mItemImageUrl = Reader::text(item, "mItemImageUrl");
-    r.mItemDownloadUrl = Reader::text(item, "mItemDownloadUrl");
-    r.mReserved1 = Reader::text(item, "mReserved1");
-    r.mReserved2 = Reader::text(item, "mReserved2");
+    VELMORA_PURCHASEVO_ALL_FIELDS(PLAIN_FILL)
 }
 
 template <typename Reader, typename Item>
 void fill(PlainConsume& r, const Item& item) {
-    r.mPurchaseId = Reader::text(item, "mPurchaseId");
-    r.mStatusString = Reader::text(item, "mStatusString");
-    r.mStatusCode = Reader::text(item, "mStatusCode");
+    VELMORA_CONSUMEVO_ALL_FIELDS(PLAIN_FILL)
 }
+#undef PLAIN_FILL
 
 // The streaming peers meet each key before its value: a row per key says how
 // the value lands in the field, read as the field's type (a date as an
@@ -157,55 +145,41 @@ struct KeyRow {
         #m, nullptr, [](R& r, double d) { r.m = truncated(d); }, \
             [](R& r, std::int64_t i) { r.m = i; }                \
     }
-#define PEER_BASE_ROWS(R)                                                                         \
-    PEER_TEXT(R, mItemId), PEER_TEXT(R, mItemName), PEER_NUMBER(R, mItemPrice),                   \
-        PEER_TEXT(R, mItemPriceString), PEER_TEXT(R, mCurrencyUnit), PEER_TEXT(R, mCurrencyCode), \
-        PEER_TEXT(R, mItemDesc), PEER_TEXT(R, mType), PEER_FLAG(R, mConsumableYN)
+#define PEER_ROW_Text PEER_TEXT
+#define PEER_ROW_Flag PEER_FLAG
+#define PEER_ROW_Base64Text PEER_BASE64
+#define PEER_ROW_Number PEER_NUMBER
+#define PEER_ROW_Date PEER_DATE
+#define PEER_ROW(name, conversion) PEER_ROW_##conversion(Record, name),
 
 template <typename R>
 inline const std::vector<KeyRow<R>>& keyRows();
 
 template <>
 inline const std::vector<KeyRow<PlainProduct>>& keyRows() {
-    static const std::vector<KeyRow<PlainProduct>> rows{
-        PEER_BASE_ROWS(PlainProduct),
-        PEER_TEXT(PlainProduct, mSubscriptionDurationUnit),
-        PEER_TEXT(PlainProduct, mSubscriptionDurationMultiplier),
-        PEER_TEXT(PlainProduct, mItemImageUrl),
-        PEER_TEXT(PlainProduct, mItemDownloadUrl),
-        PEER_TEXT(PlainProduct, mReserved1),
-        PEER_TEXT(PlainProduct, mReserved2),
-        PEER_TEXT(PlainProduct, mFreeTrialPeriod)};
+    using Record = PlainProduct;
+    static const std::vector<KeyRow<Record>> rows{VELMORA_PRODUCTVO_ALL_FIELDS(PEER_ROW)};
     return rows;
 }
 
 template <>
 inline const std::vector<KeyRow<PlainOwned>>& keyRows() {
-    static const std::vector<KeyRow<PlainOwned>> rows{PEER_BASE_ROWS(PlainOwned),
-                                                      PEER_TEXT(PlainOwned, mPaymentId),
-                                                      PEER_TEXT(PlainOwned, mPurchaseId),
-                                                      PEER_DATE(PlainOwned, mPurchaseDate),
-                                                      PEER_BASE64(PlainOwned, mPassThroughParam),
-                                                      PEER_DATE(PlainOwned, mSubscriptionEndDate)};
+    using Record = PlainOwned;
+    static const std::vector<KeyRow<Record>> rows{VELMORA_OWNEDPRODUCTVO_ALL_FIELDS(PEER_ROW)};
     return rows;
 }
 
 template <>
 inline const std::vector<KeyRow<PlainPurchase>>& keyRows() {
-    static const std::vector<KeyRow<PlainPurchase>> rows{
-        PEER_BASE_ROWS(PlainPurchase),           PEER_TEXT(PlainPurchase, mPaymentId),
-        PEER_TEXT(PlainPurchase, mPurchaseId),   PEER_DATE(PlainPurchase, mPurchaseDate),
-        PEER_TEXT(PlainPurchase, mVerifyUrl),    PEER_BASE64(PlainPurchase, mPassThroughParam),
-        PEER_TEXT(PlainPurchase, mItemImageUrl), PEER_TEXT(PlainPurchase, mItemDownloadUrl),
-        PEER_TEXT(PlainPurchase, mReserved1),    PEER_TEXT(PlainPurchase, mReserved2)};
+    using Record = PlainPurchase;
+    static const std::vector<KeyRow<Record>> rows{VELMORA_PURCHASEVO_ALL_FIELDS(PEER_ROW)};
     return rows;
 }
 
 template <>
 inline const std::vector<KeyRow<PlainConsume>>& keyRows() {
-    static const std::vector<KeyRow<PlainConsume>> rows{PEER_TEXT(PlainConsume, mPurchaseId),
-                                                        PEER_TEXT(PlainConsume, mStatusString),
-                                                        PEER_TEXT(PlainConsume, mStatusCode)};
+    using Record = PlainConsume;
+    static const std::vector<KeyRow<Record>> rows{VELMORA_CONSUMEVO_ALL_FIELDS(PEER_ROW)};
     return rows;
 }
 
@@ -226,40 +200,36 @@ const KeyRow<R>* findRow(std::string_view key, std::size_t& hint) {
     return nullptr;
 }
 
-// The peers must build what the library builds, or the race is not fair.
-// Prices compare at float precision: json98 reads fractions as floats.
-inline bool sameBase(const velmora::BaseVo& a, const PlainBase& b) {
-    return std::tie(a.mItemId, a.mItemName, a.mItemPriceString, a.mCurrencyUnit, a.mCurrencyCode,
-                    a.mItemDesc, a.mType, a.mConsumableYN) ==
-               std::tie(b.mItemId, b.mItemName, b.mItemPriceString, b.mCurrencyUnit,
-                        b.mCurrencyCode, b.mItemDesc, b.mType, b.mConsumableYN) &&
-           static_cast<float>(a.mItemPrice) == static_cast<float>(b.mItemPrice);
+// The peers must build what the library builds, or the race is not fair:
+// every field of the lists. Prices compare at float precision: json98
+// reads fractions as floats.
+template <typename T, typename Conversion>
+inline bool sameField(const T& a, const T& b, Conversion) {
+    return a == b;
 }
 
+inline bool sameField(double a, double b, fields::Number) {
+    return static_cast<float>(a) == static_cast<float>(b);
+}
+
+#define PLAIN_SAME(name, conversion) &&sameField(a.name, b.name, fields::conversion())
+
 inline bool same(const velmora::ProductVo& a, const PlainProduct& b) {
-    return sameBase(a, b) &&
-           std::tie(a.mSubscriptionDurationUnit, a.mSubscriptionDurationMultiplier, a.mItemImageUrl,
-                    a.mItemDownloadUrl, a.mReserved1, a.mReserved2, a.mFreeTrialPeriod) ==
-               std::tie(b.mSubscriptionDurationUnit, b.mSubscriptionDurationMultiplier,
-                        b.mItemImageUrl, b.mItemDownloadUrl, b.mReserved1, b.mReserved2,
-                        b.mFreeTrialPeriod);
+    return true VELMORA_PRODUCTVO_ALL_FIELDS(PLAIN_SAME);
 }
 
 inline bool same(const velmora::OwnedProductVo& a, const PlainOwned& b) {
-    return sameBase(a, b) &&
-           std::tie(a.mPaymentId, a.mPurchaseId, a.mPassThroughParam) ==
-               std::tie(b.mPaymentId, b.mPurchaseId, b.mPassThroughParam) &&
-           a.mPurchaseDate == b.mPurchaseDate && a.mSubscriptionEndDate == b.mSubscriptionEndDate;
+    return true VELMORA_OWNEDPRODUCTVO_ALL_FIELDS(PLAIN_SAME);
 }
 
 inline bool same(const velmora::PurchaseVo& a, const PlainPurchase& b) {
-    return sameBase(a, b) &&
-           std::tie(a.mPaymentId, a.mPurchaseId, a.mVerifyUrl, a.mPassThroughParam, a.mItemImageUrl,
-                    a.mItemDownloadUrl, a.mReserved1, a.mReserved2) ==
-               std::tie(b.mPaymentId, b.mPurchaseId, b.mVerifyUrl, b.mPassThroughParam,
-                        b.mItemImageUrl, b.mItemDownloadUrl, b.mReserved1, b.mReserved2) &&
-           a.mPurchaseDate == b.mPurchaseDate;
+    return true VELMORA_PURCHASEVO_ALL_FIELDS(PLAIN_SAME);
 }
+
+inline bool same(const velmora::ConsumeVo& a, const PlainConsume& b) {
+    return true VELMORA_CONSUMEVO_ALL_FIELDS(PLAIN_SAME);
+}
+#undef PLAIN_SAME
 
 template <typename Ours, typename Theirs>
 inline bool sameLists(const std::vector<Ours>& ours, const std::vector<Theirs>& theirs) {
@@ -272,11 +242,6 @@ inline bool sameLists(const std::vector<Ours>& ours, const std::vector<Theirs>& 
         }
     }
     return true;
-}
-
-inline bool same(const velmora::ConsumeVo& a, const PlainConsume& b) {
-    return std::tie(a.mPurchaseId, a.mStatusString, a.mStatusCode) ==
-           std::tie(b.mPurchaseId, b.mStatusString, b.mStatusCode);
 }
 
 }  // namespace velmora_bench
