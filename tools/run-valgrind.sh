@@ -52,6 +52,9 @@ export VELMORA_TEST_TIME_SCALE="${VELMORA_TEST_TIME_SCALE:-50}"
 # The decimal conversion's differential test proves numbers, not memory, and
 # runs its whole sample natively: a smaller one is enough for memcheck.
 export VELMORA_DECIMAL_CASES="${VELMORA_DECIMAL_CASES:-20000}"
+# So does the UTF-16 conversion's test, over every code unit: every 97th
+# and those beside each encoding's edges.
+export VELMORA_UTF16_UNIT_STRIDE="${VELMORA_UTF16_UNIT_STRIDE:-97}"
 
 # Forked children are checked too (%p in the log name): a test that forks
 # reports their errors through their exit status.

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <random>
 #include <string>
 #include <vector>
@@ -62,13 +63,37 @@ std::string expected(const std::vector<std::uint16_t>& units) {
     return velmora::toStandardUtf8(modifiedUtf8(units));
 }
 
+// Every code unit; under memcheck (tools/run-valgrind.sh sets
+// VELMORA_UTF16_UNIT_STRIDE) every STRIDE-th one and those beside each edge
+// of the encodings: the tests prove bytes, which the native run does whole.
+std::vector<std::uint32_t> unitsToTry() {
+    const char* const setting = std::getenv("VELMORA_UTF16_UNIT_STRIDE");
+    const long stride = setting != nullptr ? std::strtol(setting, nullptr, 10) : 1;
+    std::vector<std::uint32_t> units;
+    for (std::uint32_t unit = 0; unit <= 0xFFFF; unit += stride > 1 ? stride : 1) {
+        units.push_back(unit);
+    }
+    if (stride > 1) {
+        for (const std::uint32_t edge :
+             {0x0u, 0x80u, 0x800u, 0xD800u, 0xDC00u, 0xE000u, 0x10000u}) {
+            for (std::uint32_t unit = edge >= 2 ? edge - 2 : 0; unit < edge + 2 && unit <= 0xFFFF;
+                 ++unit) {
+                units.push_back(unit);
+            }
+        }
+    }
+    return units;
+}
+
+const std::vector<std::uint32_t> codeUnits = unitsToTry();
+
 // Every code unit, alone and at the places around the vector blocks of 16
 // units (first, last of a block, first of the next) in ASCII text.
 TEST(Utf16ToUtf8Test, EveryCodeUnitAtEveryPlaceAroundABlockGivesTheReferenceBytes) {
     for (const NamedForm& form : forms) {
         SCOPED_TRACE(form.name);
         int mismatches = 0;
-        for (std::uint32_t unit = 0; unit <= 0xFFFF; ++unit) {
+        for (const std::uint32_t unit : codeUnits) {
             for (const std::size_t place : {0u, 1u, 15u, 16u, 17u, 31u}) {
                 std::vector<std::uint16_t> units(place == 0 && unit % 2 == 0 ? 1 : 33, u'a');
                 units[place] = static_cast<std::uint16_t>(unit);
@@ -108,7 +133,7 @@ TEST(Utf16ToUtf8Test, EveryCodeUnitAtEveryPlaceAmongEachKindOfNeighbourGivesTheR
         SCOPED_TRACE(form.name);
         int mismatches = 0;
         for (const std::uint16_t neighbour : neighbours) {
-            for (std::uint32_t unit = 0; unit <= 0xFFFF; ++unit) {
+            for (const std::uint32_t unit : codeUnits) {
                 // 16 + 8 + 3: a block, a tail half and a scalar rest.
                 for (const std::size_t place : {0u, 3u, 4u, 7u, 8u, 12u, 15u, 16u, 20u, 23u, 24u}) {
                     std::vector<std::uint16_t> units(27, neighbour);
