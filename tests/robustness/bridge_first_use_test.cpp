@@ -38,7 +38,11 @@ int raceOnce() {
     for (int t = 0; t < threads; ++t) {
         running.emplace_back([t, &ready, &seen] {
             ready.fetch_add(1);
+            // Yielding, so that under valgrind, which runs one thread at a
+            // time, a spinning thread hands the processor to those not yet
+            // ready instead of using up its turn.
             while (ready.load() < threads) {
+                std::this_thread::yield();
             }
             switch (t % 4) {
                 case 0:
