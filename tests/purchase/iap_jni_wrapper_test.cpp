@@ -169,14 +169,18 @@ TEST_F(AnswerTest, FullAnswersBuildTheirRecordsInArrayOrder) {
     EXPECT_EQ(calls[3].consumed[2].mStatusString, "Purchase not found");
 }
 
+// Each after a full payment on the same thread, whose record's storage the
+// thread keeps: nothing of it may show through.
 TEST_F(AnswerTest, PaymentThatIsNoObjectGivesEveryFieldItsMissingKeyValue) {
     for (const char* json : {"", "{}", "[{\"mItemId\":\"a\"}]", "garbage"}) {
         SCOPED_TRACE(json);
         RecordingListener recorder;
         IAP::setListener(&recorder);
+        deliver(RecordingListener::payment, 0, "", store_answers::payment);
         deliver(RecordingListener::payment, 0, "", json);
-        ASSERT_EQ(recorder.calls().size(), 1u);
-        const velmora::PurchaseVo p = *recorder.calls()[0].purchase;
+        ASSERT_EQ(recorder.calls().size(), 2u);
+        EXPECT_EQ(recorder.calls()[0].purchase->mPurchaseId, "SBX-2");
+        const velmora::PurchaseVo p = *recorder.calls()[1].purchase;
         for (const std::string* text :
              {&p.mItemId, &p.mItemName, &p.mItemPriceString, &p.mCurrencyUnit, &p.mCurrencyCode,
               &p.mItemDesc, &p.mType, &p.mPaymentId, &p.mPurchaseId, &p.mVerifyUrl,

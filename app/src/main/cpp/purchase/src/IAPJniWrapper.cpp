@@ -46,7 +46,11 @@ class ParsingAdapter final : public AnswerSink {
                 deliverList(target, &IAPListener::onGetOwnedProducts, code, text, json);
                 return;
             case AnswerKind::payment: {
-                const PurchaseVo purchase = purchaseFromAnswer(json);
+                // The record's texts keep the thread's storage for its next
+                // payment.
+                ThreadKept<PurchaseVo> kept;
+                PurchaseVo& purchase = kept.get();
+                readPurchaseInto(json, purchase);
                 target->onPayment(code, text, purchase);
                 return;
             }

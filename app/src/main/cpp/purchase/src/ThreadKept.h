@@ -2,14 +2,18 @@
 
 #include <cstddef>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "IAPAnswerRecords.h"
+#include "IAPRecords.h"
 
 namespace velmora {
 
-// What one answer keeps for the next on the same thread: its text buffers and
-// its list of records. Given back to the allocator after each answer, a large
-// answer's buffers would pass glibc's trim threshold and be faulted in again
-// by the next; kept, they cost no page fault in steady state.
+// What one answer keeps for the next on the same thread: its text buffers,
+// its list of records and its payment record. Given back to the allocator after each answer, a
+// large answer's buffers would pass glibc's trim threshold and be faulted in again by the next;
+// kept, they cost no page fault in steady state.
 //
 // Bounded: a buffer above keptBound, or more than eight times larger than
 // the answer that just used it (and above shrinkFloor), is released after
@@ -42,9 +46,15 @@ class ThreadKept {
     static const std::size_t shrinkFloor = std::size_t(64) << 10;
 
     struct Slot {
-        T value;
+        T value = fresh(static_cast<T*>(nullptr));
         bool lent = false;
     };
+
+    template <typename Other>
+    static Other fresh(Other*) {
+        return Other();
+    }
+    static PurchaseVo fresh(PurchaseVo*) { return blankPurchase(); }
 
     static Slot& kept() {
         static thread_local Slot slot;
@@ -72,9 +82,33 @@ class ThreadKept {
         }
     }
 
+    // A record's texts, counted together.
+    struct TextBytes {
+        std::size_t used = 0;
+        std::size_t kept = 0;
+        void operator()(const char*, const std::string& text, fields::Text) { add(text); }
+        void operator()(const char*, const std::string& text, fields::Base64Text) { add(text); }
+        template <typename Field, typename Conversion>
+        void operator()(const char*, const Field&, Conversion) {}
+        void add(const std::string& text) {
+            used += text.size();
+            kept += text.capacity();
+        }
+    };
+
+    static void keepWithinBound(PurchaseVo& record) {
+        TextBytes bytes;
+        visitFields(record, bytes);
+        if (tooLarge(bytes.used, bytes.kept)) {
+            // Swapped, not assigned: assigning an empty text keeps storage.
+            PurchaseVo blank = blankPurchase();
+            std::swap(record, blank);
+        }
+    }
+
     Slot& slot;
     const bool own;
-    T spare;
+    T spare = fresh(static_cast<T*>(nullptr));
 };
 
 }  // namespace velmora

@@ -293,6 +293,19 @@ std::vector<Record> recordsFromAnswer(const std::string& json) {
     return recordsFromTree<Record>(json);
 }
 
+void readPurchaseInto(const std::string& json, PurchaseVo& purchase) {
+    // Copy-assigned, each text keeps its storage; the one pass then assigns
+    // into it.
+    purchase = blankRecord<PurchaseVo>();
+    if (!purchaseInOnePass(json, purchase)) {
+        purchase = purchaseFromTree(json);
+    }
+}
+
+PurchaseVo blankPurchase() {
+    return blankRecord<PurchaseVo>();
+}
+
 PurchaseVo purchaseFromAnswer(const std::string& json) {
     PurchaseVo purchase(blankRecord<PurchaseVo>());
     if (purchaseInOnePass(json, purchase)) {

@@ -41,4 +41,13 @@ template <typename Record>
 bool recordsInOnePass(const std::string& json, std::vector<Record>& records);
 bool purchaseInOnePass(const std::string& json, PurchaseVo& purchase);
 
+// The payment read into `purchase`, whatever it held: the same record as
+// purchaseFromAnswer, with each text kept in the storage it had where the
+// answer's fits, so that a record kept from one payment to the next
+// allocates nothing for its texts in steady state.
+void readPurchaseInto(const std::string& json, PurchaseVo& purchase);
+// A record at its missing-key values, with nothing of its texts' storage
+// kept (for a kept record's first use, and to give its storage back).
+PurchaseVo blankPurchase();
+
 }  // namespace velmora
