@@ -11,6 +11,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 #include "IAP.h"
@@ -191,6 +192,47 @@ TEST_F(AnswerTest, PaymentThatIsNoObjectGivesEveryFieldItsMissingKeyValue) {
         EXPECT_EQ(p.mItemPrice, 0.0);
         EXPECT_FALSE(p.mConsumableYN);
         EXPECT_EQ(p.mPurchaseDate, 0);
+    }
+}
+
+// The fields of a record that still hold something, by key.
+template <typename Record>
+std::set<std::string> filledFields(const Record& record) {
+    std::set<std::string> filled;
+    velmora::visitFields(record, [&filled](const char* key, const auto& field, auto) {
+        if (!(field == std::decay_t<decltype(field)>{})) {
+            filled.insert(key);
+        }
+    });
+    return filled;
+}
+
+// Lists built in the elements the thread kept from full ones: nothing of
+// those may show through, and the list has exactly the answer's records.
+TEST_F(AnswerTest, ListsAfterFullOnesKeepNothingOfThem) {
+    RecordingListener recorder;
+    IAP::setListener(&recorder);
+    for (int round = 0; round < 2; ++round) {
+        deliver(RecordingListener::products, 0, "", store_answers::products);
+        deliver(RecordingListener::products, 0, "", R"([{},{"mItemId":"x"}])");
+        deliver(RecordingListener::owned, 0, "", store_answers::owned);
+        deliver(RecordingListener::owned, 0, "", R"([{"mPurchaseId":"p"}])");
+        deliver(RecordingListener::consume, 0, "", store_answers::consumed);
+        deliver(RecordingListener::consume, 0, "", "[{}]");
+    }
+    const std::vector<RecordingListener::Call> calls = recorder.calls();
+    ASSERT_EQ(calls.size(), 12u);
+    for (std::size_t round = 0; round < 2; ++round) {
+        const std::vector<RecordingListener::Call>::const_iterator c = calls.begin() + 6 * round;
+        ASSERT_EQ(c[0].products.size(), 2u);
+        ASSERT_EQ(c[1].products.size(), 2u);
+        EXPECT_EQ(filledFields(c[1].products[0]), std::set<std::string>{});
+        EXPECT_EQ(filledFields(c[1].products[1]), std::set<std::string>{"mItemId"});
+        EXPECT_EQ(c[1].products[1].mItemId, "x");
+        ASSERT_EQ(c[3].owned.size(), 1u);
+        EXPECT_EQ(filledFields(c[3].owned[0]), std::set<std::string>{"mPurchaseId"});
+        ASSERT_EQ(c[5].consumed.size(), 1u);
+        EXPECT_EQ(filledFields(c[5].consumed[0]), std::set<std::string>{});
     }
 }
 

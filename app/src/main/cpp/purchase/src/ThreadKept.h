@@ -45,6 +45,20 @@ class ThreadKept {
     static const std::size_t keptBound = std::size_t(8) << 20;
     static const std::size_t shrinkFloor = std::size_t(64) << 10;
 
+    // A record's texts, counted together.
+    struct TextBytes {
+        std::size_t used = 0;
+        std::size_t kept = 0;
+        void operator()(const char*, const std::string& text, fields::Text) { add(text); }
+        void operator()(const char*, const std::string& text, fields::Base64Text) { add(text); }
+        template <typename Field, typename Conversion>
+        void operator()(const char*, const Field&, Conversion) {}
+        void add(const std::string& text) {
+            used += text.size();
+            kept += text.capacity();
+        }
+    };
+
     struct Slot {
         T value = fresh(static_cast<T*>(nullptr));
         bool lent = false;
@@ -73,28 +87,29 @@ class ThreadKept {
         }
     }
 
+    // A short list keeps its records too, for the next answer to build in:
+    // their texts keep their storage (the records' builder fills the
+    // elements it finds). A long one, or one whose texts hold more than
+    // shrinkFloor, keeps only its array.
+    static const std::size_t keptRecords = 64;
+
     template <typename Element>
     static void keepWithinBound(std::vector<Element>& v) {
         if (tooLarge(v.size() * sizeof(Element), v.capacity() * sizeof(Element))) {
             std::vector<Element>().swap(v);
-        } else {
+        } else if (v.size() > keptRecords || textBytesOf(v).kept > shrinkFloor) {
             v.clear();
         }
     }
 
-    // A record's texts, counted together.
-    struct TextBytes {
-        std::size_t used = 0;
-        std::size_t kept = 0;
-        void operator()(const char*, const std::string& text, fields::Text) { add(text); }
-        void operator()(const char*, const std::string& text, fields::Base64Text) { add(text); }
-        template <typename Field, typename Conversion>
-        void operator()(const char*, const Field&, Conversion) {}
-        void add(const std::string& text) {
-            used += text.size();
-            kept += text.capacity();
+    template <typename Element>
+    static TextBytes textBytesOf(const std::vector<Element>& v) {
+        TextBytes bytes;
+        for (const Element& record : v) {
+            visitFields(record, bytes);
         }
-    };
+        return bytes;
+    }
 
     static void keepWithinBound(PurchaseVo& record) {
         TextBytes bytes;

@@ -62,7 +62,11 @@ class RecordBuilder {
           order(learnedOrder()),
           keyNumber(0),
           firstKeyAt(unknown),
+          count(0),
           sized(list == nullptr) {}
+
+    // The records this answer has built so far.
+    std::size_t recordCount() const { return count; }
 
     void null_value(Slot slot) { scalar(slot, fields::Value{"", 0, 0.0}); }
     void bool_value(Slot slot, bool b) {
@@ -155,21 +159,21 @@ class RecordBuilder {
     // within four times the rest of the text, whatever the first record.
     void sizeList(Object& object, const char* key) {
         const std::size_t at = offsetOf(key);
-        if (records->size() == 1) {
+        if (count == 1) {
             firstKeyAt = at;
             sized = at == unknown;
             return;
         }
         sized = true;
-        if (records->size() != 2 || at == unknown || firstKeyAt == unknown || at <= firstKeyAt) {
+        if (count != 2 || at == unknown || firstKeyAt == unknown || at <= firstKeyAt) {
             return;
         }
         const std::size_t rest = text.size() - at;
         std::size_t more = rest / (at - firstKeyAt) + 1;
         more += more / 16;
         const std::size_t bound = 4 * rest / sizeof(Record) + 1;
-        records->reserve(records->size() + (more < bound ? more : bound));
-        object.record = &records->back();
+        records->reserve(count + (more < bound ? more : bound));
+        object.record = &(*records)[count - 1];
     }
 
     static const fields::KeyIndex<Record>& index() {
@@ -225,8 +229,17 @@ class RecordBuilder {
     // A container's text is empty and its number 0, as the tree reads them.
     void containerInField(Slot slot) { slot.row->read(*slot.record, fields::Value{"", 0, 0.0}); }
 
+    // The elements a list already holds (one kept from an answer before)
+    // are filled first: copy-assigned from the blank, each text keeps its
+    // storage. Past them the list grows.
     Record& newRecord() {
+        if (count < records->size()) {
+            Record& record = (*records)[count++];
+            record = blankRecord<Record>();
+            return record;
+        }
         records->push_back(blankRecord<Record>());
+        ++count;
         return records->back();
     }
 
@@ -237,6 +250,7 @@ class RecordBuilder {
     LearnedOrder& order;
     std::size_t keyNumber;
     std::size_t firstKeyAt;
+    std::size_t count;
     bool sized;
 };
 
@@ -276,7 +290,10 @@ PurchaseVo purchaseFromTree(const std::string& json) {
 template <typename Record>
 bool recordsInOnePass(const std::string& json, std::vector<Record>& records) {
     RecordBuilder<Record> builder(json, &records, nullptr);
-    return readInOnePass(json, builder, RecordBuilder<Record>::listAnswer);
+    const bool read = readInOnePass(json, builder, RecordBuilder<Record>::listAnswer);
+    records.erase(records.begin() + static_cast<std::ptrdiff_t>(builder.recordCount()),
+                  records.end());
+    return read;
 }
 
 bool purchaseInOnePass(const std::string& json, PurchaseVo& purchase) {

@@ -34,9 +34,12 @@ template <typename Record>
 std::vector<Record> recordsFromTree(const std::string& json);
 PurchaseVo purchaseFromTree(const std::string& json);
 
-// The one-pass path alone: true with the records appended to an empty list,
-// or with every field of the payment record set; false when the answer must
-// go the tree path, the list or record then holding nothing of use.
+// The one-pass path alone: true with the answer's records in the list, or
+// with every field of the payment record set; false when the answer must go
+// the tree path, the list or record then holding nothing of use. The
+// records of a list that held some already (one kept from an answer
+// before) are built in its elements, whose texts keep their storage; the
+// elements left over are dropped.
 template <typename Record>
 bool recordsInOnePass(const std::string& json, std::vector<Record>& records);
 bool purchaseInOnePass(const std::string& json, PurchaseVo& purchase);
