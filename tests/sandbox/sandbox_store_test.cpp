@@ -25,26 +25,31 @@ struct Answer {
     int code;
     std::string text;
     std::size_t records;
-    std::string purchaseId;  // of a payment
+    std::string purchaseId;            // of a payment
+    std::vector<std::string> itemIds;  // of an owned list
 };
 
 class AnswerLog : public velmora::IAPListener {
   public:
     void onGetProducts(int code, const std::string& text,
                        const std::vector<velmora::ProductVo>& products) override {
-        add({"products", code, text, products.size(), ""});
+        add({"products", code, text, products.size(), "", {}});
     }
     void onGetOwnedProducts(int code, const std::string& text,
                             const std::vector<velmora::OwnedProductVo>& owned) override {
-        add({"owned", code, text, owned.size(), ""});
+        std::vector<std::string> items;
+        for (const velmora::OwnedProductVo& one : owned) {
+            items.push_back(one.mItemId);
+        }
+        add({"owned", code, text, owned.size(), "", items});
     }
     void onPayment(int code, const std::string& text,
                    const velmora::PurchaseVo& purchase) override {
-        add({"payment", code, text, 1, purchase.mPurchaseId});
+        add({"payment", code, text, 1, purchase.mPurchaseId, {}});
     }
     void onConsumePurchasedItems(int code, const std::string& text,
                                  const std::vector<velmora::ConsumeVo>& results) override {
-        add({"consume", code, text, results.size(), ""});
+        add({"consume", code, text, results.size(), "", {}});
     }
 
     // The answers once `count` have come, or what came within the timeout;
@@ -306,6 +311,28 @@ TEST(SandboxStoreTest, AnswersUnknownIdsAndModesAsAStoreWould) {
         EXPECT_EQ(answers[0].records, c.records);
     }
     velmora::IAP::setOperationMode(0);
+}
+
+// Two payments for one non-consumable, the second made before the first
+// completed: the store checks ownership when a payment completes, as it
+// records it, so the user owns it once and the second is refused.
+TEST(SandboxStoreTest, ANonConsumableIsBoughtOnceWhenTwoPaymentsRace) {
+    script("startPayment:success,startPayment:success");
+    velmora::IAP::startPayment("no_ads", "", true);
+    velmora::IAP::startPayment("no_ads", "", true);
+    std::vector<Answer> answers = answerLog.await(2);
+    ASSERT_EQ(answers.size(), 2u);
+    EXPECT_EQ(answers[0].code, 0) << answers[0].text;
+    EXPECT_EQ(answers[1].code, -1003) << answers[1].text;
+    EXPECT_EQ(answers[1].purchaseId, "");
+    velmora::IAP::getOwnedList("all");
+    answers = answerLog.await(1);
+    ASSERT_EQ(answers.size(), 1u);
+    std::size_t noAds = 0;
+    for (const std::string& item : answers[0].itemIds) {
+        noAds += item == "no_ads" ? 1 : 0;
+    }
+    EXPECT_EQ(noAds, 1u);
 }
 
 // The app was killed before the answer came: only the owned list tells.

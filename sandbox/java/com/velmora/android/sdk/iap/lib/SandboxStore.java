@@ -456,7 +456,10 @@ final class SandboxStore {
         String json = paymentJson(purchase);
         answer(outcome, VelmoraIAPWrapper::nativeOnPayment, () -> {
             try {
-                record(purchase);
+                if (!record(purchase)) {
+                    return new Reply(
+                        ALREADY_OWNED, "Item already owned: " + itemId, emptyPayment());
+                }
                 return new Reply(OK, success, json);
             } catch (NotWritten e) {
                 return new Reply(STORE_ERROR, e.getMessage(), emptyPayment());
@@ -506,8 +509,14 @@ final class SandboxStore {
             JsonText.array(results));
     }
 
-    // The payment completes: written first, then owned, then answered.
-    private synchronized void record(Purchase purchase) throws NotWritten {
+    // The payment completes: written first, then owned, then answered. A
+    // non-consumable another payment bought since this one was made is
+    // refused here, checked under the same lock as it is recorded; false
+    // then, and nothing changes.
+    private synchronized boolean record(Purchase purchase) throws NotWritten {
+        if (!purchase.item.consumable && owns(purchase.item.id)) {
+            return false;
+        }
         List<Purchase> ownedNext = new ArrayList<>(owned);
         ownedNext.add(purchase);
         List<SandboxStateFile.PaidLine> paidNext = new ArrayList<>(paid);
@@ -515,6 +524,7 @@ final class SandboxStore {
         write(ownedNext, paidNext, reservedUntil);
         owned.add(purchase);
         paid.add(paidLine(purchase, false));
+        return true;
     }
 
     private static void consumed(List<SandboxStateFile.PaidLine> paidLines, Purchase purchase) {
