@@ -17,9 +17,6 @@ namespace {
 // How long the VM's destruction waits for requests in their JNI calls; a
 // request into the sandbox store returns in well under a millisecond.
 const int shutdownBoundMs = 5000;
-// How long it waits first for the answers still due (a late one takes 20
-// answer delays, 3 s by default).
-const jlong answersBoundMs = 30000;
 
 // Class.forName takes binary names: the wrapper's class path with '.' for
 // '/'. The store's control class lives in the wrapper's package.
@@ -167,20 +164,10 @@ SandboxVm::SandboxVm(JavaVM* javaVm, jobject classLoader, jclass controlClass)
     : vm(javaVm), loader(classLoader), control(controlClass) {}
 
 SandboxVm::~SandboxVm() {
-    std::string error;
-    JNIEnv* const env = attachedEnv(vm, error);
-    if (env != nullptr) {
-        // Every answer still due goes out first, with what its listener
-        // asks of the store meanwhile: requests are still open.
-        const jmethodID await = env->GetStaticMethodID(control, "awaitAnswers", "(J)Z");
-        if (!failed(env, "SandboxControl.awaitAnswers not found", error)) {
-            env->CallStaticBooleanMethod(control, await, answersBoundMs);
-            failed(env, "SandboxControl.awaitAnswers", error);
-        }
-    }
-    // Then requests already in their JNI calls finish; later ones do nothing.
+    // Requests already in their JNI calls finish first; later ones do nothing.
     jnicpp11::Jni::closeForShutdown(shutdownBoundMs);
-    if (env != nullptr) {
+    std::string error;
+    if (JNIEnv* env = attachedEnv(vm, error)) {
         env->DeleteGlobalRef(control);
         env->DeleteGlobalRef(loader);
     }

@@ -1,7 +1,8 @@
 // The sandbox's VM destroyed right after a payment whose listener consumes
 // the purchase as soon as it arrives: destroying the SandboxVm delivers every
 // answer still due, and a request a listener makes from one of them is still
-// the store's (its answer comes too) before the library's requests close.
+// the store's (its answer comes too): it runs on the store's thread, which the
+// closing of the library's requests leaves open.
 // Its own process: a VM is created once per process.
 #include <gtest/gtest.h>
 

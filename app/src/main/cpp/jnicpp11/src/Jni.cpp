@@ -48,11 +48,22 @@ std::condition_variable callsEnded;
 int callsInProgress = 0;  // guarded by callsMutex
 bool closing = false;     // guarded by callsMutex
 
+// How many native methods that Java called the thread is inside.
+thread_local int fromJavaDepth = 0;
+
 }  // namespace
+
+Jni::FromJava::FromJava() {
+    ++fromJavaDepth;
+}
+
+Jni::FromJava::~FromJava() {
+    --fromJavaDepth;
+}
 
 Jni::Call::Call() {
     const std::lock_guard<std::mutex> lock(callsMutex);
-    admitted = !closing;
+    admitted = !closing || fromJavaDepth > 0;
     if (admitted) {
         ++callsInProgress;
     }

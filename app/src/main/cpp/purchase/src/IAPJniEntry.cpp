@@ -92,6 +92,8 @@ void readUtf8(JNIEnv* env, jstring string, std::string& out) {
 // The one path of every answer, keyed by its kind.
 void deliver(const char* entryName, velmora::AnswerKind kind, JNIEnv* env, jint code, jstring first,
              jstring json) {
+    // The listener's requests from here stay open while the VM shuts down.
+    const jnicpp11::Jni::FromJava fromJava;
     try {
         // The first text is a short status message; the JSON text, up to
         // megabytes, is kept by the thread for its next answer.

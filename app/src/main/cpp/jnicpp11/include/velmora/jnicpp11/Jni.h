@@ -35,6 +35,12 @@ namespace jnicpp11 {
 //     is going away instead of detaching. A request still in its Java method
 //     when the bound runs out is left to park. The next setJvm (a new VM
 //     loading the library) opens requests again.
+//   - A request made inside a native method that Java called (a listener
+//     answering from the store's thread) is still admitted while closing:
+//     the thread is the VM's own, which DestroyJavaVM waits for (or has
+//     stopped already), so the request cannot be caught halfway. A game
+//     that consumes a purchase as its answer arrives during shutdown keeps
+//     that request. Such methods hold a Jni::FromJava.
 class VELMORA_IAP_API Jni {
   public:
     // One request's use of the VM; false when the VM is shutting down, and
@@ -49,6 +55,16 @@ class VELMORA_IAP_API Jni {
 
       private:
         bool admitted;
+    };
+
+    // Marks the calling thread, while it lives, as inside a native method
+    // that Java called; the library's answer entry points hold one.
+    class VELMORA_IAP_HIDDEN FromJava {
+      public:
+        FromJava();
+        ~FromJava();
+        FromJava(const FromJava&) = delete;
+        FromJava& operator=(const FromJava&) = delete;
     };
 
     // Refuses new requests (and detaches) and waits, up to `boundMs`, for

@@ -25,15 +25,6 @@ public final class SandboxControl {
         VelmoraIAPWrapper.store().script().clear();
     }
 
-    /**
-     * Waits until the store has sent every answer due, and those the
-     * listeners' requests add meanwhile, for at most {@code boundMs}; true
-     * when none is left. The sandbox's VM destruction calls it first.
-     */
-    public static boolean awaitAnswers(long boundMs) throws InterruptedException {
-        return VelmoraIAPWrapper.store().awaitAnswers(boundMs);
-    }
-
     /** The steps not yet taken, comma-separated; empty when all were. */
     public static String pendingScript() {
         return VelmoraIAPWrapper.store().script().pending();

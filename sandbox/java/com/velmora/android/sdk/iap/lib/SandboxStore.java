@@ -152,11 +152,6 @@ final class SandboxStore {
     private final List<SandboxStateFile.PaidLine> paid = new ArrayList<>();
     private final SandboxStateFile stateFile; // null: nothing is remembered
     private final ScheduledThreadPoolExecutor answers;
-    // Answers scheduled and not yet out, guarded by itself. A request made
-    // from an answer counts its own before that answer's ends, so the count
-    // is never zero while something is still due.
-    private final Object dueLock = new Object();
-    private int answersDue;
     private final long answerDelayMs;
     private final long lateDelayMs;
     private int operationMode = 0;
@@ -300,48 +295,7 @@ final class SandboxStore {
     }
 
     private void later(long delayMs, Runnable answer) {
-        synchronized (dueLock) {
-            ++answersDue;
-        }
-        try {
-            answers.schedule(() -> {
-                try {
-                    answer.run();
-                } finally {
-                    answerOut();
-                }
-            }, delayMs, TimeUnit.MILLISECONDS);
-        } catch (RuntimeException e) {
-            answerOut();
-            throw e;
-        }
-    }
-
-    private void answerOut() {
-        synchronized (dueLock) {
-            if (--answersDue == 0) {
-                dueLock.notifyAll();
-            }
-        }
-    }
-
-    /**
-     * Waits until every answer scheduled so far is out, those that their
-     * listeners' requests add meanwhile too, for at most {@code boundMs};
-     * true when none is left.
-     */
-    boolean awaitAnswers(long boundMs) throws InterruptedException {
-        long until = System.nanoTime() + TimeUnit.MILLISECONDS.toNanos(boundMs);
-        synchronized (dueLock) {
-            while (answersDue > 0) {
-                long left = until - System.nanoTime();
-                if (left <= 0) {
-                    return false;
-                }
-                TimeUnit.NANOSECONDS.timedWait(dueLock, left);
-            }
-            return true;
-        }
+        answers.schedule(answer, delayMs, TimeUnit.MILLISECONDS);
     }
 
     // Gives one answer the form the outcome asks for (cut short, twice or
